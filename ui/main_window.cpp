@@ -18,6 +18,7 @@
 #include <QScreen>
 #include <QSlider>
 #include <QStackedWidget>
+#include <QStatusTipEvent>
 #include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -55,21 +56,22 @@ struct MenuRow {
   Rule rule = Rule::Always;
 };
 
-// Every menu and item of the window. Items of a "Picture" menu, and the first entries of "Вид", are
-// enabled only while the current picture is wider than 2 pixels.
+// Every menu and item of the window. Items of a "Picture" menu, the commands that write or copy the
+// photo, and the first entries of "Вид" are enabled only while the current picture is wider than 2
+// pixels: without a photo there is nothing to save, print or copy.
 const MenuRow kMenuRows[] = {
     {Row::Menu, "FileMenu", "Файл"},
     {Row::Item, "N7", "Открыть", "Ctrl+O"},
-    {Row::Item, "N10", "Сохранить фото", "Ctrl+S"},
-    {Row::Item, "JPEG1", "JPEG - оптимизация"},
+    {Row::Item, "N10", "Сохранить фото", "Ctrl+S", Rule::Picture},
+    {Row::Item, "JPEG1", "JPEG - оптимизация", nullptr, Rule::Picture},
     {Row::Separator, "", ""},
-    {Row::Item, "N14", "Печать изображения", "Ctrl+P"},
-    {Row::Sub, "QuickExport", "Быстрый экспорт"},
-    {Row::Item, "BMP1", "BMP"},
-    {Row::Item, "JPEG2", "JPEG"},
-    {Row::Item, "PNG1", "PNG"},
-    {Row::Item, "GIF1", "GIF"},
-    {Row::Item, "IFF1", "TIFF"},
+    {Row::Item, "N14", "Печать изображения", "Ctrl+P", Rule::Picture},
+    {Row::Sub, "QuickExport", "Быстрый экспорт", nullptr, Rule::Picture},
+    {Row::Item, "BMP1", "BMP", nullptr, Rule::Picture},
+    {Row::Item, "JPEG2", "JPEG", nullptr, Rule::Picture},
+    {Row::Item, "PNG1", "PNG", nullptr, Rule::Picture},
+    {Row::Item, "GIF1", "GIF", nullptr, Rule::Picture},
+    {Row::Item, "IFF1", "TIFF", nullptr, Rule::Picture},
     {Row::EndSub, "", ""},
     {Row::Separator, "", ""},
     {Row::Item, "N16", "Выход", "F10"},
@@ -79,7 +81,7 @@ const MenuRow kMenuRows[] = {
     {Row::Item, "RedoM", "Повторить", "Ctrl+Y"},
     {Row::Separator, "", ""},
     {Row::Item, "N6", "Вернуться к исходному"},
-    {Row::Item, "N21", "Копировать", "Ctrl+C"},
+    {Row::Item, "N21", "Копировать", "Ctrl+C", Rule::Picture},
 
     {Row::Menu, "ImageMenu", "Изображение"},
     {Row::Sub, "FlipMenu", "Отразить", nullptr, Rule::Picture},
@@ -611,6 +613,23 @@ void MainWindow::reportOpen(const OpenResult& result, bool panelWasShown) {
   refresh();
 }
 
+bool MainWindow::event(QEvent* event) {
+  if (event->type() == QEvent::StatusTip) {
+    // A control's hint takes the hint panel's place while the pointer is over it; the status bar's
+    // own message line would be drawn over the panels.
+    const QString tip = static_cast<QStatusTipEvent*>(event)->tip();
+    stata_->setPanelText(0, tip.isEmpty() ? studio_.hint() : tip);
+    return true;
+  }
+  return QMainWindow::event(event);
+}
+
+bool MainWindow::mayReplacePhoto() {
+  // Unsaved changes are not dropped silently: the close question comes first.
+  auto* saving = findChild<SavingActions*>(QString(), Qt::FindDirectChildrenOnly);
+  return saving == nullptr || saving->closeQuery();
+}
+
 void MainWindow::openPhotoFromDialog() {
   QString path;
   if (openDialog_) {
@@ -625,12 +644,14 @@ void MainWindow::openPhotoFromDialog() {
 }
 
 void MainWindow::openPhoto(const QString& path) {
+  if (!mayReplacePhoto()) return;
   pushViewSize();
   const bool panelShown = viewPana_->isVisibleTo(this);
   reportOpen(studio_.openPhoto(path), panelShown);
 }
 
 void MainWindow::openSelectedRecent() {
+  if (!mayReplacePhoto()) return;
   pushViewSize();
   const bool panelShown = viewPana_->isVisibleTo(this);
   reportOpen(studio_.openSelectedRecent(), panelShown);

@@ -76,6 +76,7 @@ class MainWindow : public QMainWindow {
   void refresh();
 
  protected:
+  bool event(QEvent* event) override;
   void closeEvent(QCloseEvent* event) override;
 
  private:
@@ -85,6 +86,8 @@ class MainWindow : public QMainWindow {
   void connectStudio();
   void bindCommands();
   void reportOpen(const OpenResult& result, bool panelWasShown);
+  // Asks the close question when the photo has unsaved changes; false when the user keeps it.
+  bool mayReplacePhoto();
   void refitAfterPanelChange(bool panelWasShown);
   void showMessage(QMessageBox::Icon icon, const QString& text);
   void refreshHistory();

@@ -31,10 +31,23 @@ StatusPanels::StatusPanels(QWidget* parent) : QStatusBar(parent) {
 }
 
 void StatusPanels::setPanelText(int index, const QString& text) {
-  QLabel* label = panel(index);
-  label->setText(text);
-  label->setToolTip(index == 0 ? text : QString());
+  texts_.at(static_cast<std::size_t>(index)) = text;
+  if (index == 0) {
+    showHint();
+    return;
+  }
+  panel(index)->setText(text);
   if (index == 2) layoutPanels();
+}
+
+void StatusPanels::showHint() {
+  // A hint too long for its panel ends in "…"; the whole text is the panel's tooltip.
+  QLabel* label = panels_[0];
+  const QString& text = texts_[0];
+  const int room = label->contentsRect().width() - label->indent() - 2;
+  const QString shown = label->fontMetrics().elidedText(text, Qt::ElideRight, std::max(room, 0));
+  label->setText(shown);
+  label->setToolTip(shown == text ? QString() : text);
 }
 
 void StatusPanels::setProgress(int percent) {
@@ -55,9 +68,10 @@ void StatusPanels::resizeEvent(QResizeEvent* event) {
 }
 
 void StatusPanels::layoutPanels() {
-  // The zoom panel always shows its whole text; in a narrow window the hint panel gives way.
+  // The zoom panel always shows its whole text; the hint panel takes the rest of the window's width
+  // (at least its own width when the window allows), so long hints are cut as late as possible.
   const int zoomWidth = std::max(kPanelWidths[2], panels_[2]->fontMetrics().horizontalAdvance(panels_[2]->text()) + 16);
-  const int hintWidth = std::clamp(width() - kPanelWidths[1] - zoomWidth, 100, kPanelWidths[0]);
+  const int hintWidth = std::max(width() - kPanelWidths[1] - zoomWidth, 100);
   const int widths[] = {hintWidth, kPanelWidths[1], std::max(zoomWidth, width() - hintWidth - kPanelWidths[1])};
   const int h = height();
   int x = 0;
@@ -66,6 +80,7 @@ void StatusPanels::layoutPanels() {
     x += widths[i];
   }
   wait_->setGeometry(rect());
+  showHint();
 }
 
 }  // namespace virmeya

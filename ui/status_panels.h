@@ -20,6 +20,8 @@ class StatusPanels : public QStatusBar {
   explicit StatusPanels(QWidget* parent = nullptr);
 
   QLabel* panel(int index) const { return panels_.at(static_cast<std::size_t>(index)); }
+  // The whole text of a panel; the hint panel may show it shortened with "…" when it does not fit.
+  QString panelText(int index) const { return texts_.at(static_cast<std::size_t>(index)); }
   QProgressBar* progressBar() const { return wait_; }
   void setPanelText(int index, const QString& text);
   // Shows WAIT at `percent`; 100 returns it to 0 and hides it.
@@ -30,8 +32,10 @@ class StatusPanels : public QStatusBar {
 
  private:
   void layoutPanels();
+  void showHint();
 
   std::array<QLabel*, 3> panels_{};
+  std::array<QString, 3> texts_;
   QProgressBar* wait_ = nullptr;
 };
 

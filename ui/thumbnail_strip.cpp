@@ -1,12 +1,16 @@
 // ThumbnailStrip: layout, painting, selection, and decoding of file thumbnails on a thread pool.
 #include "ui/thumbnail_strip.h"
 
+#include <QCoreApplication>
 #include <QDateTime>
+#include <QDir>
 #include <QFileInfo>
 #include <QHash>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QScrollBar>
+#include <QStatusTipEvent>
+#include <QToolTip>
 
 #include <algorithm>
 #include <exception>
@@ -91,6 +95,7 @@ ThumbnailStrip::ThumbnailStrip(QWidget* parent) : QAbstractScrollArea(parent) {
   pal.setColor(QPalette::Base, Qt::white);
   pal.setColor(QPalette::Window, Qt::white);
   viewport()->setPalette(pal);
+  viewport()->setMouseTracking(true);  // the file under the pointer is named in the hint line
   viewport()->setAutoFillBackground(true);
   pool_.setMaxThreadCount(std::max(1, QThread::idealThreadCount()));
 }
@@ -328,6 +333,43 @@ void ThumbnailStrip::resizeEvent(QResizeEvent* event) {
 }
 
 void ThumbnailStrip::scrollContentsBy(int, int) { viewport()->update(); }
+
+bool ThumbnailStrip::viewportEvent(QEvent* event) {
+  auto fileAt = [this](QPoint pos) {
+    const int index = indexAt(pos);
+    return index >= 0 ? QDir::toNativeSeparators(items_[static_cast<std::size_t>(index)].fileName) : QString();
+  };
+  switch (event->type()) {
+    case QEvent::ToolTip: {
+      const auto* help = static_cast<QHelpEvent*>(event);
+      const QString file = fileAt(help->pos());
+      if (file.isEmpty()) {
+        QToolTip::hideText();
+        event->ignore();
+      } else {
+        QToolTip::showText(help->globalPos(), file, viewport(), cellRect(indexAt(help->pos())));
+      }
+      return true;
+    }
+    case QEvent::MouseMove:
+      showFileHint(fileAt(static_cast<QMouseEvent*>(event)->position().toPoint()));
+      break;
+    case QEvent::Leave:
+      showFileHint({});
+      break;
+    default: break;
+  }
+  return QAbstractScrollArea::viewportEvent(event);
+}
+
+void ThumbnailStrip::showFileHint(const QString& text) {
+  if (text == fileHint_) return;
+  fileHint_ = text;
+  // The same path a control's status tip takes: the window shows it in its hint line, and an empty
+  // tip gives the line back to the window's own hint.
+  QStatusTipEvent tip(text);
+  QCoreApplication::sendEvent(this, &tip);
+}
 
 void ThumbnailStrip::mousePressEvent(QMouseEvent* event) {
   if (event->button() != Qt::LeftButton) return;

@@ -69,6 +69,9 @@ class ThumbnailStrip : public QAbstractScrollArea {
   void mouseReleaseEvent(QMouseEvent* event) override;
   void mouseDoubleClickEvent(QMouseEvent* event) override;
   void scrollContentsBy(int dx, int dy) override;
+  // Items made from files name their file: as a tooltip, and in the window's hint line while the
+  // pointer is over them, so that two photos that look alike can be told apart.
+  bool viewportEvent(QEvent* event) override;
 
  private:
   enum class State { Decoding, Ready, Unreadable };
@@ -83,12 +86,14 @@ class ThumbnailStrip : public QAbstractScrollArea {
   void startDecoding(Item& item);
   void decoded(quint64 ticket, const QImage& thumb, bool ok);
   void updateScrollBar();
+  void showFileHint(const QString& text);
 
   std::vector<Item> items_;
   QSize cellSize_{90, 80};
   QSize spacing_{6, 6};
   int selected_ = -1;
   bool thumbnailFrame_ = false;
+  QString fileHint_;  // the file named in the hint line now
   quint64 nextTicket_ = 1;
   // Decoding jobs run here; the destructor waits for them, so a late result never meets a dead strip.
   QThreadPool pool_;

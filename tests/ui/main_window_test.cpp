@@ -3,6 +3,7 @@
 #include <QAbstractButton>
 #include <QAction>
 #include <QComboBox>
+#include <QDir>
 #include <QFile>
 #include <QLabel>
 #include <QMenu>
@@ -11,6 +12,7 @@
 #include <QPushButton>
 #include <QSlider>
 #include <QStackedWidget>
+#include <QStatusTipEvent>
 #include <QTest>
 #include <QToolButton>
 
@@ -115,7 +117,7 @@ TEST_F(MainWindowTest, HasEveryNamedControlWithItsLayout) {
 
   auto* stata = child<StatusPanels>("Stata");
   ASSERT_NE(stata, nullptr);
-  EXPECT_EQ(stata->panel(0)->text(), QString::fromUtf8(kStartHint));
+  EXPECT_EQ(stata->panelText(0), QString::fromUtf8(kStartHint));
   auto* wait = child<QProgressBar>("WAIT");
   ASSERT_NE(wait, nullptr);
   EXPECT_FALSE(wait->isVisibleTo(window.get()));
@@ -235,6 +237,12 @@ TEST_F(MainWindowTest, MenuEnablingFollowsThePhoto) {
   EXPECT_TRUE(enabled("N6"));  // "Вернуться к исходному" is always enabled
   EXPECT_TRUE(enabled("N7"));
   EXPECT_TRUE(enabled("N17"));  // the other entries of "Вид" do not follow the photo
+  // Nothing to save, export, print or copy before the first photo (the toolbar's buttons follow).
+  auto quickExport = window->menuBar()->findChild<QMenu*>("QuickExport");
+  for (const char* name : {"N10", "JPEG1", "N14", "N21", "BMP1", "IFF1"}) EXPECT_FALSE(enabled(name)) << name;
+  EXPECT_FALSE(quickExport->menuAction()->isEnabled());
+  EXPECT_FALSE(child<QToolButton>("BT2")->isEnabled());
+  EXPECT_FALSE(child<QToolButton>("PrintBT")->isEnabled());
 
   // A picture 2 pixels wide is not enough; 3 is.
   window->openPhoto(photo(2, 5));
@@ -244,6 +252,9 @@ TEST_F(MainWindowTest, MenuEnablingFollowsThePhoto) {
   EXPECT_TRUE(enabled("N1001"));
   EXPECT_TRUE(enabled("N42"));
   EXPECT_TRUE(flipMenu->menuAction()->isEnabled());
+  for (const char* name : {"N10", "JPEG1", "N14", "N21", "BMP1", "IFF1"}) EXPECT_TRUE(enabled(name)) << name;
+  EXPECT_TRUE(quickExport->menuAction()->isEnabled());
+  EXPECT_TRUE(child<QToolButton>("BT2")->isEnabled());
   // Items whose tools come later stay disabled even with a photo, until their handler is bound.
   EXPECT_FALSE(enabled("N39"));
   int mirrored = 0;
@@ -268,7 +279,7 @@ TEST_F(MainWindowTest, OpeningShowsThePhotoPanelsAndStatusTexts) {
   EXPECT_TRUE(child<QWidget>("ViewPana")->isVisible());
   EXPECT_TRUE(child<QWidget>("MainModa")->isVisible());
   auto* stata = child<StatusPanels>("Stata");
-  EXPECT_EQ(stata->panel(0)->text(), QString::fromUtf8(kOpenedHint));
+  EXPECT_EQ(stata->panelText(0), QString::fromUtf8(kOpenedHint));
   EXPECT_EQ(stata->panel(1)->text(), "40 x 30");
   EXPECT_EQ(stata->panel(2)->text(), "Масштаб: 100%");  // smaller than the view: 100 %
   EXPECT_EQ(child<QSlider>("ISC")->value(), 100);
@@ -339,10 +350,14 @@ TEST_F(MainWindowTest, TruncatedPhotoOpensWithOneNotice) {
   window->openPhoto(cut);
   ASSERT_EQ(messages.size(), 1u);
   EXPECT_EQ(messages[0].icon, QMessageBox::Information) << messages[0].text.toStdString();
+  // The reason on the second line is a sentence of its own.
+  const QStringList lines = messages[0].text.split('\n');
+  ASSERT_EQ(lines.size(), 2);
+  EXPECT_TRUE(lines[1].at(0).isUpper()) << lines[1].toStdString();
   EXPECT_EQ(studio.image().photo().bitmap.width(), 160);
   EXPECT_TRUE(studio.photoPanelsShown());
   // The hint line keeps saying so; switching pages raises no second message.
-  EXPECT_EQ(child<StatusPanels>("Stata")->panel(0)->text(), studio.hint());
+  EXPECT_EQ(child<StatusPanels>("Stata")->panelText(0), studio.hint());
   child<QToolButton>("EBT")->click();
   EXPECT_EQ(messages.size(), 1u);
 }
@@ -398,6 +413,55 @@ TEST_F(MainWindowTest, RecentStripOpensTheSelectedPhoto) {
   // A double click opens the thumbnail it lands on.
   QTest::mouseDClick(strip->viewport(), Qt::LeftButton, {}, strip->cellRect(0).center());
   EXPECT_EQ(studio.image().photo().bitmap.width(), 20);
+}
+
+TEST_F(MainWindowTest, RecentStripNamesEachFileUnderThePointer) {
+  const QString a = photo(20, 10, rgb(10, 200, 10));
+  const QString b = photo(30, 10, rgb(10, 10, 200));
+  studio.setRecentList({a, b});
+  window->show();
+  studio.showOpenPage();
+  auto* strip = child<ThumbnailStrip>("RecentPhoto");
+  auto* stata = child<StatusPanels>("Stata");
+  ASSERT_EQ(strip->count(), 2);
+  const QString hint = stata->panelText(0);
+  QTest::mouseMove(strip->viewport(), strip->cellRect(1).center());
+  EXPECT_EQ(stata->panelText(0), QDir::toNativeSeparators(b));
+  QTest::mouseMove(strip->viewport(), strip->cellRect(0).center());
+  EXPECT_EQ(stata->panelText(0), QDir::toNativeSeparators(a));
+  // Off the thumbnails the window's own hint comes back; nothing is drawn over the panels.
+  QEvent leave(QEvent::Leave);
+  QApplication::sendEvent(strip->viewport(), &leave);
+  EXPECT_EQ(stata->panelText(0), hint);
+  EXPECT_TRUE(stata->currentMessage().isEmpty());
+}
+
+TEST_F(MainWindowTest, ToolbarHintsReplaceTheHintLineAndLongHintsEndInAnEllipsis) {
+  window->show();
+  auto* stata = child<StatusPanels>("Stata");
+  QLabel* hintPanel = stata->panel(0);
+  const QString hint = studio.hint();
+  QStatusTipEvent over(child<QToolButton>("BT2")->statusTip());
+  QApplication::sendEvent(child<QToolButton>("BT2"), &over);
+  EXPECT_EQ(hintPanel->text(), QString::fromUtf8("Сохранить"));
+  EXPECT_TRUE(stata->currentMessage().isEmpty());  // one text at a time
+  QStatusTipEvent away{QString()};
+  QApplication::sendEvent(child<QToolButton>("BT2"), &away);
+  EXPECT_EQ(stata->panelText(0), hint);
+
+  // Too long for the panel: cut with "…", the whole text as the tooltip; a wider window shows more.
+  const QString longHint = QString::fromUtf8("Очень длинная подсказка, ") .repeated(12);
+  studio.setHint(longHint);
+  EXPECT_EQ(stata->panelText(0), longHint);
+  EXPECT_TRUE(hintPanel->text().endsWith(QChar(0x2026)));
+  EXPECT_EQ(hintPanel->toolTip(), longHint);
+  const int shownNarrow = static_cast<int>(hintPanel->text().size());
+  window->resize(1400, 724);
+  EXPECT_GT(hintPanel->text().size(), shownNarrow);
+  EXPECT_GT(hintPanel->width(), StatusPanels::kPanelWidths[0]);
+  studio.setHint(QString::fromUtf8("Коротко"));
+  EXPECT_EQ(hintPanel->text(), QString::fromUtf8("Коротко"));
+  EXPECT_TRUE(hintPanel->toolTip().isEmpty());
 }
 
 TEST_F(MainWindowTest, EmptyRecentListDisablesOpenSelected) {
