@@ -23,7 +23,7 @@ namespace {
 
 constexpr const char* kSaveCaption = "Сохранить фото";
 constexpr const char* kJpegSaveCaption = "Сохранить JPEG";
-constexpr const char* kJpegFilter = "JPEG Image File (*.jpg)";
+constexpr const char* kJpegFilter = "Изображение JPEG (*.jpg)";
 constexpr const char* kWindowTitle = "Вирмея";
 
 // Menu items of "Быстрый экспорт", in kQuickExportItems order.
@@ -88,13 +88,28 @@ void PictureSaveDialog::accept() {
   QFileDialog::accept();
 }
 
-PictureSaveDialog* PictureSaveDialog::makePictureDialog(QWidget* parent, int typeIndex) {
+PictureSaveDialog* PictureSaveDialog::makePictureDialog(QWidget* parent, int typeIndex, const QString& photoFile) {
+  auto typeOf = [](const QString& filter) {
+    const int type = saveTypeForFilter(filter);
+    return type ? type : kStartSaveType;
+  };
   auto* dialog = new PictureSaveDialog(parent, QString::fromUtf8(kSaveCaption), saveTypeFilters(),
-                                       saveTypeFilter(typeIndex), [](const QString& typed, const QString& filter) {
-                                         const int type = saveTypeForFilter(filter);
-                                         return nameWithTypeExtension(typed, type ? type : kStartSaveType);
+                                       saveTypeFilter(typeIndex), [typeOf](const QString& typed, const QString& filter) {
+                                         return nameWithTypeExtension(typed, typeOf(filter));
                                        });
   dialog->setObjectName(QStringLiteral("Sava"));
+  if (!photoFile.isEmpty()) {
+    const QFileInfo photo(photoFile);
+    dialog->setDirectory(photo.absolutePath());
+    dialog->selectFile(nameWithTypeExtension(photo.completeBaseName(), typeOf(dialog->selectedNameFilter())));
+    // Choosing another type changes the suggested extension with it.
+    connect(dialog, &QFileDialog::filterSelected, dialog, [dialog, typeOf](const QString& filter) {
+      const QStringList files = dialog->selectedFiles();
+      if (files.isEmpty() || files.first().isEmpty() || QFileInfo(files.first()).isDir()) return;
+      const QFileInfo typed(files.first());
+      dialog->selectFile(nameWithTypeExtension(typed.completeBaseName(), typeOf(filter)));
+    });
+  }
   return dialog;
 }
 
@@ -106,8 +121,8 @@ PictureSaveDialog* PictureSaveDialog::makeJpegDialog(QWidget* parent) {
   return dialog;
 }
 
-SaveDialogOutcome runPictureSaveDialog(QWidget* parent, int typeIndex) {
-  std::unique_ptr<PictureSaveDialog> dialog(PictureSaveDialog::makePictureDialog(parent, typeIndex));
+SaveDialogOutcome runPictureSaveDialog(QWidget* parent, int typeIndex, const QString& photoFile) {
+  std::unique_ptr<PictureSaveDialog> dialog(PictureSaveDialog::makePictureDialog(parent, typeIndex, photoFile));
   SaveDialogOutcome outcome;
   outcome.typeIndex = typeIndex;
   if (dialog->exec() != QDialog::Accepted) return outcome;
@@ -165,7 +180,7 @@ SavingActions::SavingActions(MainWindow& window, Studio& studio)
   quality_ = new JpegQualityDialog(&window);
   optimize_ = new JpegOptimizeDialog(saving_, &window);
 
-  saveDialog = [this](int type) { return runPictureSaveDialog(&window_, type); };
+  saveDialog = [this](int type) { return runPictureSaveDialog(&window_, type, studio_.openedFileName()); };
   qualityDialog = [this](int current) { return quality_->ask(current); };
   closeQuestion = [this] {
     QMessageBox box(QMessageBox::Question, QString::fromUtf8(kWindowTitle), QString::fromUtf8(kCloseQuestion),

@@ -37,9 +37,10 @@ class PictureSaveDialog : public QFileDialog {
   // Replaceable so that tests answer the overwrite question without a modal box.
   void setOverwriteQuestion(std::function<bool(const QString&)> ask) { askOverwrite_ = std::move(ask); }
 
-  // `Sava`: the writable types, `typeIndex` chosen.
-  static PictureSaveDialog* makePictureDialog(QWidget* parent, int typeIndex);
-  // `SaveJPEG`: the single filter "JPEG Image File (*.jpg)".
+  // `Sava`: the writable types, `typeIndex` chosen. With the photo's file name it opens in that
+  // file's folder with its name and the chosen type's extension, and the extension follows the type.
+  static PictureSaveDialog* makePictureDialog(QWidget* parent, int typeIndex, const QString& photoFile = {});
+  // `SaveJPEG`: the single filter "Изображение JPEG (*.jpg)".
   static PictureSaveDialog* makeJpegDialog(QWidget* parent);
 
  public slots:
@@ -51,7 +52,7 @@ class PictureSaveDialog : public QFileDialog {
 };
 
 // Runs `Sava` modally: an empty name when cancelled.
-SaveDialogOutcome runPictureSaveDialog(QWidget* parent, int typeIndex);
+SaveDialogOutcome runPictureSaveDialog(QWidget* parent, int typeIndex, const QString& photoFile = {});
 // Runs `SaveJPEG` modally: the name as typed, empty when cancelled.
 QString runJpegSaveDialog(QWidget* parent);
 

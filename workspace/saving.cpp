@@ -26,16 +26,16 @@ namespace {
 
 // The formats we write, the first seven in the order the dialog has always listed them.
 constexpr std::array<SaveFileType, 10> kSaveFileTypes{{
-    {"TIFF", "TIFF Bitmap", "tif tiff", PictureFormat::Tiff},
-    {"GIF", "CompuServe GIF", "gif", PictureFormat::Gif},
-    {"JPEG", "JPEG Bitmap", "jpg jpeg jpe jfif", PictureFormat::Jpeg},
-    {"PCX", "PaintBrush PCX", "pcx", PictureFormat::Pcx},
-    {"BMP", "Windows Bitmap", "bmp dib", PictureFormat::Bmp},
-    {"ICO", "Windows Icon", "ico", PictureFormat::Ico},
-    {"PNG", "Portable Network Graphics", "png", PictureFormat::Png},
-    {"CUR", "Windows Cursor", "cur", PictureFormat::Cur},
-    {"TGA", "Targa Image", "tga", PictureFormat::Tga},
-    {"PNM", "Portable Pixmap", "ppm pnm", PictureFormat::Pnm},
+    {"TIFF", "Изображение TIFF", "tif tiff", PictureFormat::Tiff},
+    {"GIF", "Изображение GIF", "gif", PictureFormat::Gif},
+    {"JPEG", "Изображение JPEG", "jpg jpeg jpe jfif", PictureFormat::Jpeg},
+    {"PCX", "Изображение PCX", "pcx", PictureFormat::Pcx},
+    {"BMP", "Точечный рисунок BMP", "bmp dib", PictureFormat::Bmp},
+    {"ICO", "Значок Windows", "ico", PictureFormat::Ico},
+    {"PNG", "Изображение PNG", "png", PictureFormat::Png},
+    {"CUR", "Курсор Windows", "cur", PictureFormat::Cur},
+    {"TGA", "Изображение Targa", "tga", PictureFormat::Tga},
+    {"PNM", "Изображение PNM", "ppm pnm", PictureFormat::Pnm},
 }};
 
 // Pictures have no resolution of their own; the screen's 96 pixels per inch gives them a paper size.

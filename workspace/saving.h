@@ -30,7 +30,7 @@ struct MacroCommand;
 
 struct SaveFileType {
   const char* name;         // "TIFF"
-  const char* description;  // "TIFF Bitmap"
+  const char* description;  // "Изображение TIFF"
   const char* extensions;   // space-separated, lower case; the first is supplied when none is typed
   PictureFormat format;
 };
@@ -48,7 +48,7 @@ inline constexpr int kStartSaveType = kSaveTypeJpeg;
 int saveTypeCount();
 // The entry of a 1-based index; index 3 (JPEG) when out of range.
 const SaveFileType& saveFileType(int index);
-// "TIFF Bitmap (*.tif *.tiff)" — one line of the dialog's filter list.
+// "Изображение TIFF (*.tif *.tiff)" — one line of the dialog's filter list.
 QString saveTypeFilter(int index);
 QStringList saveTypeFilters();
 // The index whose filter line is `filter`; 0 when none.

@@ -50,7 +50,12 @@ bool readPhotoFile(const QString& path, DecodedPicture& picture, OpenResult& res
   result.status = picture.incomplete ? OpenResult::Status::Incomplete : OpenResult::Status::Opened;
   if (picture.incomplete) {
     result.message = QString::fromUtf8(kIncompleteMessage);
-    if (!picture.warning.empty()) result.message += QLatin1Char('\n') + fromStd(picture.warning);
+    // The codec words its reason for the middle of a sentence; on its own line it starts a sentence.
+    if (!picture.warning.empty()) {
+      QString reason = fromStd(picture.warning);
+      reason[0] = reason[0].toUpper();
+      result.message += QLatin1Char('\n') + reason;
+    }
   }
   return true;
 }

@@ -4,6 +4,8 @@
 #include <QAction>
 #include <QCheckBox>
 #include <QClipboard>
+#include <QComboBox>
+#include <QDir>
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
@@ -96,7 +98,7 @@ TEST_F(SavingUiTest, PictureSaveDialogListsTheTypesAndSuppliesTheExtension) {
   EXPECT_EQ(sava->objectName(), "Sava");
   EXPECT_EQ(sava->acceptMode(), QFileDialog::AcceptSave);
   EXPECT_EQ(sava->nameFilters(), saveTypeFilters());
-  EXPECT_TRUE(sava->nameFilters().at(0).startsWith("TIFF"));
+  EXPECT_EQ(sava->nameFilters().at(0), QString::fromUtf8("Изображение TIFF (*.tif *.tiff)"));
   EXPECT_TRUE(sava->nameFilters().at(6).contains("*.png"));
   EXPECT_EQ(sava->selectedNameFilter(), saveTypeFilter(kSaveTypeTiff));
   sava->setDirectory(dir.path());
@@ -104,6 +106,20 @@ TEST_F(SavingUiTest, PictureSaveDialogListsTheTypesAndSuppliesTheExtension) {
   EXPECT_EQ(sava->finalName(), dir.filePath("holiday.tif"));
   sava->selectNameFilter(saveTypeFilter(kSaveTypePng));
   EXPECT_EQ(sava->finalName(), dir.filePath("holiday.png"));
+}
+
+TEST_F(SavingUiTest, PictureSaveDialogSuggestsThePhotosOwnNameAndFolder) {
+  const QString photo = dir.filePath(QString::fromUtf8("Отпуск у моря.jpeg"));
+  std::unique_ptr<PictureSaveDialog> sava(PictureSaveDialog::makePictureDialog(nullptr, kSaveTypePng, photo));
+  EXPECT_EQ(QDir(sava->directory()).absolutePath(), QDir(dir.path()).absolutePath());
+  EXPECT_EQ(sava->finalName(), dir.filePath(QString::fromUtf8("Отпуск у моря.png")));
+  // Another type from the list: the suggested extension follows it.
+  auto* types = sava->findChild<QComboBox*>("fileTypeCombo");
+  ASSERT_NE(types, nullptr);
+  types->setCurrentIndex(kSaveTypeBmp - 1);  // as a user's choice from the list
+  emit types->activated(kSaveTypeBmp - 1);
+  emit types->textActivated(types->currentText());
+  EXPECT_EQ(sava->finalName(), dir.filePath(QString::fromUtf8("Отпуск у моря.bmp")));
 }
 
 TEST_F(SavingUiTest, OverwriteQuestionGuardsTheNameReallyWritten) {
@@ -145,7 +161,7 @@ TEST_F(SavingUiTest, OverwriteQuestionGuardsTheNameReallyWritten) {
 TEST_F(SavingUiTest, JpegSaveBoxHasOneFilterAndTheMendedSuffix) {
   std::unique_ptr<PictureSaveDialog> box(PictureSaveDialog::makeJpegDialog(nullptr));
   EXPECT_EQ(box->objectName(), "SaveJPEG");
-  EXPECT_EQ(box->nameFilters(), QStringList{"JPEG Image File (*.jpg)"});
+  EXPECT_EQ(box->nameFilters(), QStringList{"Изображение JPEG (*.jpg)"});
   box->setDirectory(dir.path());
   box->selectFile(dir.filePath("a.jpg"));
   EXPECT_EQ(box->finalName(), dir.filePath("a.jpg"));
@@ -413,6 +429,34 @@ TEST_F(SavingWindowTest, CloseQuestionKeepsTheWindowWhenTheSaveDidNotHappen) {
   closeAnswer = CloseAnswer::No;
   window->close();
   EXPECT_FALSE(window->isVisible());
+}
+
+TEST_F(SavingWindowTest, OpeningAnotherPhotoAsksBeforeDroppingUnsavedChanges) {
+  const QString other = test::writeSolidPicture(dir, QStringLiteral("other.png"), 9, 4, rgb(1, 2, 3));
+  const int width = studio.image().photo().bitmap.width();
+  // Unmodified: opens without asking.
+  window->openPhoto(other);
+  EXPECT_EQ(closeAsked, 0);
+  EXPECT_EQ(studio.image().photo().bitmap.width(), 9);
+
+  window->openPhoto(dir.filePath("photo.png"));
+  studio.notifyImageChanged();
+  closeAnswer = CloseAnswer::Cancel;  // "Отмена" keeps everything
+  window->openPhoto(other);
+  EXPECT_EQ(closeAsked, 1);
+  EXPECT_EQ(studio.image().photo().bitmap.width(), width);
+  EXPECT_TRUE(studio.modifiedFlag());
+  studio.setRecentList({other});
+  studio.selectRecent(0);
+  window->openSelectedRecent();  // the recent strip asks too
+  EXPECT_EQ(closeAsked, 2);
+  EXPECT_EQ(studio.image().photo().bitmap.width(), width);
+
+  closeAnswer = CloseAnswer::No;  // "Нет" drops the changes and opens
+  window->openPhoto(other);
+  EXPECT_EQ(closeAsked, 3);
+  EXPECT_EQ(studio.image().photo().bitmap.width(), 9);
+  EXPECT_FALSE(studio.modifiedFlag());
 }
 
 TEST_F(SavingWindowTest, CopyPutsTheCurrentPictureOnTheClipboard) {
