@@ -2,7 +2,8 @@
 # Times `virmeya-cli op` against ImageMagick 6 (convert-im6.q16) and libvips (vips) on the same
 # 24-megapixel PPM, whole process (load, operation, save), runs interleaved, and prints the median
 # times and the ratio ours / best peer. Usage:
-#   bench/compare-peers.sh [path/to/virmeya-cli]      (RUNS=5 by default; WORK=dir for the files)
+#   bench/compare-peers.sh [path/to/virmeya-cli]      (RUNS=5 by default; WORK=dir for the files;
+#                                                     ONLY=regex keeps the operations it matches)
 # The files live on /dev/shm when it exists, so every tool writes to memory and the disk does not
 # decide the race.
 set -euo pipefail
@@ -67,6 +68,11 @@ cases=(
   "grey|ConvertToGray|-colorspace Gray|colourspace IN OUT b-w"
   "load + save only|Negative|-negate|invert IN OUT"
 )
+if [ -n "${ONLY:-}" ]; then
+  kept=()
+  for c in "${cases[@]}"; do [[ ${c%%|*} =~ $ONLY ]] && kept+=("$c"); done
+  cases=("${kept[@]}")
+fi
 
 # Runs one command; prints its wall time and its CPU time (user + system, all threads) in seconds,
 # or "fail fail". Bash's own `time` is used, so nothing beyond bash is needed.

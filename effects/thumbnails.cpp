@@ -3,8 +3,11 @@
 
 #include <algorithm>
 #include <exception>
+#include <string>
+#include <vector>
 
 #include "imaging/ops/geometry.h"
+#include "imaging/parallel.h"
 
 namespace virmeya {
 
@@ -41,14 +44,28 @@ StripContent fillStrip(const Bitmap& photo, int category, int item, const Effect
   const EffectItem& effect = effectItem(category, item);
   if (effect.showsPanel() || photo.empty()) return strip;
   const Bitmap base = thumbnailBase(photo);
-  strip.thumbnails.reserve(static_cast<std::size_t>(effect.thumbnailCount));
-  for (int j = 0; j < effect.thumbnailCount; ++j) {
-    try {
-      strip.thumbnails.push_back(makeThumbnail(base, category, item, j, context));
-    } catch (const std::exception& e) {
-      // The slot keeps the plain copy; one message tells what is missing.
-      if (strip.error.empty()) strip.error = e.what();
-      strip.thumbnails.push_back(base.copyPixels());
+  const auto count = static_cast<std::size_t>(effect.thumbnailCount);
+  strip.thumbnails.resize(count);
+  std::vector<std::string> errors(count);
+  // The variants are independent: they share the executor with the bands inside each routine.
+  parallelRows(effect.thumbnailCount, [&](int j0, int j1) {
+    for (int j = j0; j < j1; ++j) {
+      const auto slot = static_cast<std::size_t>(j);
+      try {
+        strip.thumbnails[slot] = makeThumbnail(base, category, item, j, context);
+      } catch (const Cancelled&) {
+        throw;
+      } catch (const std::exception& e) {
+        // The slot keeps the plain copy; one message tells what is missing.
+        errors[slot] = e.what();
+        strip.thumbnails[slot] = base.copyPixels();
+      }
+    }
+  }, 1);
+  for (const std::string& e : errors) {
+    if (!e.empty()) {
+      strip.error = e;
+      break;
     }
   }
   return strip;

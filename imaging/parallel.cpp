@@ -1,36 +1,114 @@
-// Row-band executor over a few plain threads; the calling thread takes the first band itself.
+// The executor over oneTBB. Two arenas share one set of workers: `calls` takes the threads that call
+// parallelRows from outside (the window's thread, the command line's main thread), with a slot kept
+// for them so that drawing never waits behind a job; `jobs` holds the detached tasks, and with no
+// slot kept for outside threads a job gets every worker while the window's thread sleeps.
 #include "imaging/parallel.h"
 
+#include <oneapi/tbb/blocked_range.h>
+#include <oneapi/tbb/global_control.h>
+#include <oneapi/tbb/info.h>
+#include <oneapi/tbb/parallel_for.h>
+#include <oneapi/tbb/partitioner.h>
+#include <oneapi/tbb/task_arena.h>
+
 #include <cstdlib>
-#include <thread>
-#include <vector>
+#include <utility>
 
 namespace virmeya {
 
+namespace {
+
+int threadsFromEnvironment() {
+  if (const char* text = std::getenv("VIRMEYA_THREADS")) {
+    const int v = std::atoi(text);
+    if (v > 0) return v;
+  }
+  return std::max(1, tbb::info::default_concurrency());
+}
+
+struct Executor {
+  explicit Executor(int n)
+      : threads(n),
+        // n workers: a job alone uses them all; an outside caller adds itself to at most n − 1.
+        workers(tbb::global_control::max_allowed_parallelism, static_cast<std::size_t>(n) + 1),
+        calls(n, 1),
+        jobs(n, 0) {
+    calls.initialize();
+    jobs.initialize();
+  }
+  int threads;
+  tbb::global_control workers;
+  tbb::task_arena calls;
+  tbb::task_arena jobs;
+};
+
+Executor& executor() {
+  static Executor instance(threadsFromEnvironment());
+  return instance;
+}
+
+bool insideArena() { return tbb::this_task_arena::current_thread_index() != tbb::task_arena::not_initialized; }
+
+thread_local const std::atomic<bool>* tCancelFlag = nullptr;
+
+}  // namespace
+
+CancelScope::CancelScope(const std::atomic<bool>* flag) noexcept : previous_(tCancelFlag) {
+  if (flag) tCancelFlag = flag;
+}
+
+CancelScope::~CancelScope() { tCancelFlag = previous_; }
+
+bool cancellationRequested() noexcept { return tCancelFlag && tCancelFlag->load(std::memory_order_relaxed); }
+
+void throwIfCancelled() {
+  if (cancellationRequested()) throw Cancelled();
+}
+
 int workerCount() {
-  static const int count = [] {
-    if (const char* text = std::getenv("VIRMEYA_THREADS")) {
-      int v = std::atoi(text);
-      if (v > 0) return v;
-    }
-    return std::max(1, static_cast<int>(std::thread::hardware_concurrency()));
-  }();
-  return count;
+  if (insideArena()) return tbb::this_task_arena::max_concurrency();
+  return executor().threads;
 }
 
 void parallelRows(int rows, const std::function<void(int, int)>& band, int minRows) {
   if (rows <= 0) return;
-  const int bands = std::clamp(rows / std::max(1, minRows), 1, workerCount());
-  if (bands == 1) {
+  throwIfCancelled();
+  minRows = std::max(1, minRows);
+  const int threads = workerCount();
+  if (threads == 1 || rows < 2 * minRows) {
     band(0, rows);
+    throwIfCancelled();
     return;
   }
-  std::vector<std::thread> threads;
-  threads.reserve(static_cast<std::size_t>(bands - 1));
-  auto bandStart = [&](int i) { return static_cast<int>(static_cast<long long>(rows) * i / bands); };
-  for (int i = 1; i < bands; ++i) threads.emplace_back(band, bandStart(i), bandStart(i + 1));
-  band(0, bandStart(1));
-  for (auto& t : threads) t.join();
+  // A few bands per thread balance the load; more would repeat the set-up of routines that prime
+  // a window of rows at each band's start.
+  const int grain = std::max(minRows, rows / (4 * threads));
+  const std::atomic<bool>* flag = tCancelFlag;
+  auto run = [&] {
+    tbb::parallel_for(
+        tbb::blocked_range<int>(0, rows, static_cast<std::size_t>(grain)),
+        [&](const tbb::blocked_range<int>& r) {
+          const CancelScope scope(flag);
+          if (cancellationRequested()) return;
+          band(r.begin(), r.end());
+        },
+        tbb::simple_partitioner());
+  };
+  if (insideArena()) {
+    run();
+  } else {
+    executor().calls.execute(run);
+  }
+  throwIfCancelled();
+}
+
+void withThreadLimit(int threads, const std::function<void()>& work) {
+  tbb::task_arena arena(std::max(1, threads), 1);
+  arena.execute(work);
+}
+
+void runDetached(std::function<void()> task) {
+  executor().jobs.enqueue([task = std::move(task)] { tbb::this_task_arena::isolate(task); });
 }
 
 }  // namespace virmeya

@@ -1,18 +1,59 @@
-// parallelRows: the one executor of the pixel routines. It splits [0, rows) into bands and runs
-// them on the machine's cores; routines never start threads themselves.
+// The program's one executor: a oneTBB pool created on first use. parallelRows splits pixel rows over
+// it; jobs (long operations started from the window) run on it; routines never start threads.
+// Nested calls (a job whose routine calls parallelRows, a thumbnail job on a strip) share the same
+// workers, so the machine is never oversubscribed.
 #pragma once
 
 #include <algorithm>
+#include <atomic>
 #include <functional>
+#include <stdexcept>
 
 namespace virmeya {
 
-// Number of worker threads used for pixel work (hardware concurrency, at least 1). The environment
-// variable VIRMEYA_THREADS overrides it (1 gives the sequential reference behaviour).
+// The number of threads parallelRows may use where it is called: the executor's size (the
+// VIRMEYA_THREADS environment variable, read once, else the processor count), or the limit of an
+// enclosing withThreadLimit().
 int workerCount();
 
 // Runs band(y0, y1) over disjoint bands covering [0, rows). Use it only where the result does not
-// depend on the order of rows. Bands smaller than minRows are not split further.
+// depend on the order of rows or on where the bands fall. Bands smaller than minRows are not split
+// further. Inside a cancellable run a cancelled request skips the bands not yet started and throws
+// Cancelled once the running ones have returned.
 void parallelRows(int rows, const std::function<void(int y0, int y1)>& band, int minRows = 32);
+
+// Runs `work` on the calling thread with every parallelRows inside it limited to `threads` threads
+// (1: the sequential reference). Results must not depend on it; the tests check that they do not.
+void withThreadLimit(int threads, const std::function<void()>& work);
+
+// Starts `task` on the executor and returns at once. The task runs isolated: while it waits inside
+// parallelRows its thread takes only its own bands, never another task.
+void runDetached(std::function<void()> task);
+
+// ---- cancellation
+
+// What a cancelled run throws out of parallelRows or throwIfCancelled().
+class Cancelled : public std::runtime_error {
+ public:
+  Cancelled() : std::runtime_error("Операция отменена") {}
+};
+
+// Binds the calling thread (and every band parallelRows starts from it) to a cancellation flag
+// until the scope ends. Scopes nest; null binds nothing.
+class CancelScope {
+ public:
+  explicit CancelScope(const std::atomic<bool>* flag) noexcept;
+  ~CancelScope();
+  CancelScope(const CancelScope&) = delete;
+  CancelScope& operator=(const CancelScope&) = delete;
+
+ private:
+  const std::atomic<bool>* previous_;
+};
+
+// True when the run the calling thread works for was cancelled.
+bool cancellationRequested() noexcept;
+// Throws Cancelled when cancellationRequested(): for the sequential loops of a long routine.
+void throwIfCancelled();
 
 }  // namespace virmeya

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstdint>
 #include <filesystem>
@@ -25,7 +26,7 @@ class Output {
 
  private:
   std::filesystem::path root_;
-  int written_ = 0;
+  std::atomic<int> written_{0};  // the content sets are drawn side by side
 };
 
 // One content set per function; main runs them in order.

@@ -1,8 +1,10 @@
 // virmeya-contentgen OUTDIR: draws every content picture of the program into OUTDIR.
 #include <cstdio>
 #include <exception>
+#include <iterator>
 
 #include "imaging/codecs/codecs.h"
+#include "imaging/parallel.h"
 #include "tools/contentgen/contentgen.h"
 
 namespace virmeya::contentgen {
@@ -27,10 +29,11 @@ int main(int argc, char** argv) {
   }
   try {
     Output out{std::filesystem::path(argv[1])};
-    drawAreaMasks(out);
-    drawGradients(out);
-    drawColorLights(out);
-    drawCatalogueSamples(out);
+    // The sets write different files, so they are drawn as independent tasks on the executor.
+    void (*const sets[])(Output&) = {drawAreaMasks, drawGradients, drawColorLights, drawCatalogueSamples};
+    virmeya::parallelRows(static_cast<int>(std::size(sets)), [&](int i0, int i1) {
+      for (int i = i0; i < i1; ++i) sets[i](out);
+    }, 1);
     std::printf("virmeya-contentgen: %d pictures in %s\n", out.written(), argv[1]);
   } catch (const std::exception& e) {
     std::fprintf(stderr, "virmeya-contentgen: %s\n", e.what());
