@@ -521,7 +521,11 @@ void MainWindow::connectStudio() {
     syncZoomSlider();
     refreshStatus();
   });
-  connect(imaga_, &ImageView::viewResized, this, &MainWindow::pushViewSize);
+  connect(imaga_, &ImageView::viewResized, this, [this] {
+    pushViewSize();
+    // A fitted picture stays fitted when the window or the side panel changes size.
+    if (studio_.fittedToWindow() && studio_.photoPanelsShown()) studio_.fitToWindow();
+  });
   connect(imaga_, &ImageView::layerGeometryChanged, this, [this] { studio_.notifyImageChanged(); });
 }
 

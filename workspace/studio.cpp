@@ -362,6 +362,7 @@ SaveResult Studio::writeRecentList() const {
 // ---- view
 
 void Studio::setZoom(double percent) {
+  fitted_ = false;
   zoom_ = percent;
   emit zoomChanged(percent);
 }
@@ -381,16 +382,19 @@ void Studio::fitToWindow() {
   const int w = photo.width(), h = photo.height();
   if (w <= 0 || h <= 0 || (w <= viewClient_.width() && h <= viewClient_.height())) {
     setZoom(100.0);
+    fitted_ = true;
     return;
   }
   if (viewOuter_.isEmpty()) {  // a view not laid out yet has no size to fit to
     setZoom(100.0);
+    fitted_ = true;
     return;
   }
   const double fit = std::min(viewOuter_.height() * 100.0 / h, viewOuter_.width() * 100.0 / w);
   // Below 2 % the one-percent margin would leave no zoom at all (or a negative one) on a huge photo
   // in a tiny view; half the fit keeps the picture visible there.
   setZoom(fit >= 2.0 ? fit - 1.0 : fit / 2);
+  fitted_ = true;
 }
 
 QString Studio::sizeText() const {

@@ -204,6 +204,8 @@ class Studio : public QObject {
   QSize viewClientSize() const { return viewClient_; }
   void fitToWindow();
   void fitToWindow(QSize client, QSize outer);
+  // The zoom was last set by fitting (not by the user): the picture refits when the view's size changes.
+  bool fittedToWindow() const { return fitted_; }
   void zoomTo100() { setZoom(100.0); }
   QString sizeText() const;  // "1600 x 1200", the size of layer 0
   QString zoomText() const;  // "Масштаб: 50%"
@@ -261,6 +263,7 @@ class Studio : public QObject {
   MouseMode mouseMode_ = MouseMode::Scroll;
   QString hint_;
   QString openedFileName_;
+  bool fitted_ = false;
   QStringList recentList_;
   QStringList recentStrip_;
   int recentSelection_ = -1;

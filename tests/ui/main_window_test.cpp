@@ -314,6 +314,17 @@ TEST_F(MainWindowTest, ABigPhotoIsFittedToTheViewAsShown) {
   EXPECT_DOUBLE_EQ(view->zoom(), 100.0);
   child<QPushButton>("sSpeedButton5")->click();
   EXPECT_LT(view->zoom(), 100.0);
+
+  // Fitted, the picture refits as the window grows or the side panel moves; a zoom the user chose stays.
+  const double fitted = view->zoom();
+  window->resize(1300, 724);
+  QApplication::processEvents();
+  EXPECT_GT(view->zoom(), fitted);
+  EXPECT_LE(3000 * view->zoom() / 100.0, view->viewport()->width());
+  child<QPushButton>("sBitBtn6")->click();
+  window->resize(900, 724);
+  QApplication::processEvents();
+  EXPECT_DOUBLE_EQ(view->zoom(), 100.0);
 }
 
 TEST_F(MainWindowTest, UnreadablePhotoIsReportedAndChangesNothing) {
