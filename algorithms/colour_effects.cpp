@@ -7,11 +7,9 @@
 #include <cstring>
 #include <memory>
 #include <optional>
-#include <string>
 #include <vector>
 
 #include "imaging/bgr_vectors.h"
-#include "imaging/codecs/codecs.h"
 #include "imaging/errors.h"
 #include "imaging/ops/colour_adjust.h"
 #include "imaging/ops/op_support.h"
@@ -647,10 +645,6 @@ bool offsetTintWide(Bitmap& target, const Bitmap& overlay, const std::array<std:
 VIRMEYA_AVX512_KERNELS_END
 #endif
 
-std::string readFailure(const std::filesystem::path& path, const std::string& reason) {
-  return "Не удалось загрузить файл содержимого «" + path.string() + "»: " + reason;
-}
-
 }  // namespace
 
 void TintVariant(Bitmap& target, int variant) { AdjustTint(target, tintDegreesForVariant(variant)); }
@@ -708,42 +702,6 @@ void SolarizeEffect(Bitmap& target, int step, bool onPhoto, Progress* progress) 
   });
 }
 
-namespace {
-
-// readOverlayFile into `into`, whose storage is reused when the overlay has its size.
-void readOverlayInto(const ContentRoot& content, std::string_view kind, bool thumbnail, int index,
-                     DecodedPicture& into) {
-  const std::filesystem::path path = content.overlay(kind, thumbnail, index);
-  std::error_code ec;
-  if (!std::filesystem::is_regular_file(path, ec)) {
-    throw ImagingError(ImagingErrorKind::ReadFailed, readFailure(path, "файл не найден"));
-  }
-  try {
-    readPicture(path, into);
-    into.bitmap.dropAlpha();
-    requireOverlay(into.bitmap);
-  } catch (const ImagingError& e) {
-    throw ImagingError(e.kind(), readFailure(path, e.what()));
-  }
-}
-
-// The full-size overlay of an effect on the photo, decoded into storage each thread keeps for its
-// next one: the overlays share one size, and a fresh block of several megabytes costs about a fifth
-// of the decoding again in page faults.
-const Bitmap& readFullOverlay(const ContentRoot& content, std::string_view kind, int index) {
-  thread_local DecodedPicture spare;
-  readOverlayInto(content, kind, false, index, spare);
-  return spare.bitmap;
-}
-
-}  // namespace
-
-Bitmap readOverlayFile(const ContentRoot& content, std::string_view kind, bool thumbnail, int index) {
-  DecodedPicture picture;
-  readOverlayInto(content, kind, thumbnail, index, picture);
-  return std::move(picture.bitmap);
-}
-
 Bitmap stretchBilinear(const Bitmap& source, int width, int height) {
   requireOverlay(source);
   checkPictureSize(width, height);
@@ -754,14 +712,6 @@ Bitmap stretchBilinear(const Bitmap& source, int width, int height) {
     for (int y = y0; y < y1; ++y) std::memcpy(out.row(y), reader.row(y), static_cast<std::size_t>(width) * 3);
   });
   return out;
-}
-
-Bitmap LoadOverlayImage(const ContentRoot& content, std::string_view kind, bool thumbnail, int index,
-                        int width, int height, Progress* progress) {
-  ProgressRun run(thumbnail ? nullptr : progress, 100);
-  Bitmap source = readOverlayFile(content, kind, thumbnail, index);
-  run.advance(50);
-  return stretchBilinear(source, width, height);
 }
 
 void brightnessTint(Bitmap& target, const Bitmap& overlay, int factorPercent, Progress* progress) {
@@ -870,18 +820,12 @@ void offsetTint(Bitmap& target, const Bitmap& overlay, int strength, int kPercen
   });
 }
 
-void GradientEffect(Bitmap& target, int index, bool thumbnail, const ContentRoot& content, Progress* progress) {
-  if (thumbnail) {
-    brightnessTint(target, readOverlayFile(content, kGradientsKind, true, index), 100, nullptr);
-    return;
-  }
-  brightnessTint(target, readFullOverlay(content, kGradientsKind, index), 100, progress);
+void GradientEffect(Bitmap& target, const Bitmap& overlay, Progress* progress) {
+  brightnessTint(target, overlay, 100, progress);
 }
 
-void OffsetTintEffect(Bitmap& target, int index, OffsetTintSource source, int strength,
-                      const ContentRoot& content, Progress* progress) {
-  const std::string_view kind = source == OffsetTintSource::ColorLights ? kColorLightsKind : kGradientsKind;
-  offsetTint(target, readFullOverlay(content, kind, index), strength, 100, progress);
+void OffsetTintEffect(Bitmap& target, const Bitmap& overlay, int strength, Progress* progress) {
+  offsetTint(target, overlay, strength, 100, progress);
 }
 
 }  // namespace virmeya

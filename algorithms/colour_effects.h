@@ -1,12 +1,10 @@
-// The colour effects ("Цветовой тон", "Колоризация", "Градиенты", "Насыщенность", "Соляризация"),
-// the numbered overlay pictures of the content folders and the two rules by which an overlay
-// colours a photo: the brightness tint and the offset tint.
+// The colour effects ("Цветовой тон", "Колоризация", "Градиенты", "Насыщенность", "Соляризация")
+// and the two rules by which an overlay picture colours a photo: the brightness tint and the offset
+// tint. The overlays come in as bitmaps; reading them is the content loader's work.
 #pragma once
 
 #include <cstdint>
-#include <string_view>
 
-#include "algorithms/content_root.h"
 #include "algorithms/progress.h"
 #include "imaging/bitmap.h"
 
@@ -19,9 +17,6 @@ inline constexpr int kColourVariantCount = 14;
 inline constexpr int kNeutralOverlayLevel = 180;
 // The strength Apply gives the offset tint ("Полупрозрачный градиент", natural colour lights).
 inline constexpr int kOffsetTintStrength = 80;
-
-inline constexpr std::string_view kGradientsKind = "Gradients";
-inline constexpr std::string_view kColorLightsKind = "ColorLights";
 
 // ---- variant parameters (the same for thumbnail i and for Apply with variant i)
 
@@ -52,28 +47,12 @@ void SaturationVariant(Bitmap& target, int variant);
 // counts rows.
 void SolarizeEffect(Bitmap& target, int step, bool onPhoto, Progress* progress = nullptr);
 
-// The brightness tint with factor 1 from gradient picture `index` ("Data/Small/Gradients/" for a
-// thumbnail, "Data/Full/Gradients/" on the photo). Throws ImagingError when the overlay cannot be
-// read; the target is then untouched.
-void GradientEffect(Bitmap& target, int index, bool thumbnail, const ContentRoot& content,
-                    Progress* progress = nullptr);
+// The brightness tint with factor 1 from a gradient overlay of any size.
+void GradientEffect(Bitmap& target, const Bitmap& overlay, Progress* progress = nullptr);
 
-// Which full-size overlay set the offset tint reads.
-enum class OffsetTintSource : int { Gradients = 0, ColorLights = 1 };
-
-// The offset tint from the full-size overlay `index` of the chosen set: c' = clamp(c + d),
-// d = round((overlay − 180) · strength / 100). Throws like GradientEffect.
-void OffsetTintEffect(Bitmap& target, int index, OffsetTintSource source, int strength,
-                      const ContentRoot& content, Progress* progress = nullptr);
-
-// The overlay picture `index` of `kind`, stretched bilinearly to exactly width × height whatever
-// its own proportions. Throws ImagingError naming the file when it is missing or unreadable.
-Bitmap LoadOverlayImage(const ContentRoot& content, std::string_view kind, bool thumbnail, int index,
-                        int width, int height, Progress* progress = nullptr);
-
-// Reads an overlay file at its own size (the stretch happens row by row in the tints below, so a
-// full-size photo never needs a second full-size picture). Throws like LoadOverlayImage.
-Bitmap readOverlayFile(const ContentRoot& content, std::string_view kind, bool thumbnail, int index);
+// The offset tint from an overlay of any size: c' = clamp(c + d), d = round((overlay − 180) ·
+// strength / 100).
+void OffsetTintEffect(Bitmap& target, const Bitmap& overlay, int strength, Progress* progress = nullptr);
 
 // ---- the two overlay rules, on an overlay of any size stretched to the target on the fly
 
@@ -88,7 +67,7 @@ void offsetTint(Bitmap& target, const Bitmap& overlay, int strength, int kPercen
                 Progress* progress = nullptr);
 
 // The bilinear stretch that every overlay goes through (the same arithmetic as the row-by-row
-// tints): a new bitmap of width × height.
+// tints): a new bitmap of width × height, whatever the source's proportions.
 Bitmap stretchBilinear(const Bitmap& source, int width, int height);
 
 }  // namespace virmeya

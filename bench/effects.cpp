@@ -1,5 +1,8 @@
 // Speed of the colour effects on a 24-megapixel photo, against one memcpy of the photo and the
-// decoding of an overlay, and of filling a strip of fourteen thumbnails from such a photo.
+// decoding of an overlay, and of filling a strip of fourteen thumbnails from such a photo. The
+// overlay effects run as Apply runs them: the overlay from the content loader (cached after the
+// first run), and once more with a new overlay every run (decoded into the storage the loader
+// kept from the one it pushed out).
 // VIRMEYA_SIMD=avx2 in the environment runs the row kernels no higher than AVX2 (as on processors
 // without AVX-512), VIRMEYA_SIMD=0 runs the portable loops.
 #include <benchmark/benchmark.h>
@@ -10,6 +13,7 @@
 
 #include "algorithms/colour_effects.h"
 #include "effects/apply.h"
+#include "effects/content_loader.h"
 #include "effects/thumbnails.h"
 #include "imaging/codecs/codecs.h"
 
@@ -34,23 +38,26 @@ Bitmap& photo() {
   return b;
 }
 
-// A content root holding gradient and colour-light overlay 0 at the full and thumbnail sizes.
+// A content root holding gradient and colour-light overlays 0 and 1 at the full and thumbnail sizes.
 const ContentRoot& content() {
   static const ContentRoot root = [] {
     ContentRoot r{std::filesystem::temp_directory_path() / "virmeya-bench-content"};
-    auto put = [&](std::string_view kind, bool small) {
+    auto put = [&](std::string_view kind, bool small, int index) {
       const int w = small ? 200 : 1600, h = small ? 150 : 1200;
       Bitmap o(w, h);
       for (int y = 0; y < h; ++y)
         for (int x = 0; x < w; ++x)
-          o.setPixel(x, y, rgb(static_cast<std::uint8_t>(255 * x / w), static_cast<std::uint8_t>(255 * y / h), 150));
-      const auto path = r.overlay(kind, small, 0);
+          o.setPixel(x, y, rgb(static_cast<std::uint8_t>(255 * x / w), static_cast<std::uint8_t>(255 * y / h),
+                               static_cast<std::uint8_t>(150 + 50 * index)));
+      const auto path = r.overlay(kind, small, index);
       std::filesystem::create_directories(path.parent_path());
       writePicture(o, path, WriteOptions{JpegOptions{92, 0, true}});
     };
     for (bool small : {false, true}) {
-      put(kGradientsKind, small);
-      put(kColorLightsKind, small);
+      for (int index : {0, 1}) {
+        put(kGradientsKind, small, index);
+        put(kColorLightsKind, small, index);
+      }
     }
     return r;
   }();
@@ -91,11 +98,35 @@ void BM_Solarize(benchmark::State& s) {
 }
 void BM_Gradient(benchmark::State& s) {
   Progress progress;
-  runOnPhoto(s, [&](Bitmap& p) { GradientEffect(p, 0, false, content(), &progress); });
+  runOnPhoto(s, [&](Bitmap& p) { GradientEffect(p, *loadOverlay(content(), kGradientsKind, false, 0), &progress); });
 }
 void BM_OffsetTint(benchmark::State& s) {
   Progress progress;
-  runOnPhoto(s, [&](Bitmap& p) { OffsetTintEffect(p, 0, OffsetTintSource::ColorLights, 80, content(), &progress); });
+  runOnPhoto(s, [&](Bitmap& p) {
+    OffsetTintEffect(p, *loadOverlay(content(), kColorLightsKind, false, 0), kOffsetTintStrength, &progress);
+  });
+}
+// A loader with room for one full-size overlay, asked for overlays 0 and 1 in turn: every run decodes.
+ContentLoader& oneOverlayLoader() {
+  static ContentLoader loader(std::size_t{1600} * 1200 * 3);
+  return loader;
+}
+void BM_GradientNewOverlay(benchmark::State& s) {
+  Progress progress;
+  int index = 0;
+  runOnPhoto(s, [&](Bitmap& p) {
+    index ^= 1;
+    GradientEffect(p, *oneOverlayLoader().picture(content().overlay(kGradientsKind, false, index)), &progress);
+  });
+}
+void BM_OffsetTintNewOverlay(benchmark::State& s) {
+  Progress progress;
+  int index = 0;
+  runOnPhoto(s, [&](Bitmap& p) {
+    index ^= 1;
+    OffsetTintEffect(p, *oneOverlayLoader().picture(content().overlay(kColorLightsKind, false, index)),
+                     kOffsetTintStrength, &progress);
+  });
 }
 BENCHMARK(BM_Tint)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_Colorize)->Unit(benchmark::kMillisecond)->UseRealTime();
@@ -103,6 +134,8 @@ BENCHMARK(BM_Saturation)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_Solarize)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_Gradient)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_OffsetTint)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_GradientNewOverlay)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_OffsetTintNewOverlay)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // Apply as the window runs it (copy of the committed photo, effect, area blend), storage reused.
 void BM_ApplyWithBorders(benchmark::State& state) {

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "algorithms/content_root.h"
+#include "effects/content_root.h"
 #include "effects/apply.h"
 
 namespace virmeya::cli {

@@ -3,11 +3,10 @@
 
 #include <algorithm>
 #include <cstring>
-#include <filesystem>
 #include <stdexcept>
 #include <vector>
 
-#include "imaging/codecs/codecs.h"
+#include "effects/content_loader.h"
 #include "imaging/errors.h"
 #include "imaging/ops/op_support.h"
 #include "imaging/parallel.h"
@@ -91,16 +90,6 @@ Layer photoLayer(const Bitmap& committed, ApplyBuffers* buffers) {
   return layer;
 }
 
-Bitmap readMaskPicture(const std::filesystem::path& path) {
-  std::error_code ec;
-  if (!std::filesystem::is_regular_file(path, ec)) {
-    throw ImagingError(ImagingErrorKind::ReadFailed, "файл не найден");
-  }
-  DecodedPicture picture = readPicture(path);
-  if (picture.bitmap.empty()) throw ImagingError(ImagingErrorKind::CorruptData, "пустое изображение");
-  return std::move(picture.bitmap);
-}
-
 }  // namespace
 
 const char* areaMaskFile(ProcessingArea area) noexcept {
@@ -179,14 +168,13 @@ ApplyOutcome renderEffect(const Bitmap& committed, const EffectChoice& choice, c
   if (context.panel.areaBox < 0 || context.panel.areaBox >= kAreaCount) return failure("Нет такой области обработки");
 
   // The mask is read before anything changes, so a missing file leaves everything as it was.
-  Bitmap maskPicture;
+  ContentPicture maskPicture;
   const char* maskFile = areaMaskFile(context.panel.area());
   if (*maskFile) {
-    const std::filesystem::path path = context.content.area(maskFile);
     try {
-      maskPicture = readMaskPicture(path);
+      maskPicture = loadAreaMask(context.content, maskFile);
     } catch (const std::exception& e) {
-      return failure("Не удалось загрузить маску области «" + path.string() + "»: " + e.what());
+      return failure(e.what());
     }
   }
 
@@ -199,7 +187,7 @@ ApplyOutcome renderEffect(const Bitmap& committed, const EffectChoice& choice, c
   try {
     item.applyRoutine(work, run);
     if (work.layerCount() > 1) work.mergeAll();
-    limitEffect(work, committed, context.panel, maskPicture.empty() ? nullptr : &maskPicture, buffers);
+    limitEffect(work, committed, context.panel, maskPicture.get(), buffers);
   } catch (const std::exception& e) {
     if (context.progress) context.progress->finish();
     return failure(e.what());

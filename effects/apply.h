@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <string>
 
-#include "algorithms/content_root.h"
+#include "effects/content_root.h"
 #include "algorithms/progress.h"
 #include "effects/catalogue.h"
 #include "effects/effects_panel.h"

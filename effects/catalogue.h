@@ -8,7 +8,7 @@
 #include <stdexcept>
 #include <string_view>
 
-#include "algorithms/content_root.h"
+#include "effects/content_root.h"
 #include "algorithms/progress.h"
 #include "imaging/bitmap.h"
 #include "imaging/layered_image.h"

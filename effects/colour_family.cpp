@@ -1,5 +1,6 @@
 // The routines of the category "Цветовые": thumbnails and Apply of the five colour effects.
 #include "algorithms/colour_effects.h"
+#include "effects/content_loader.h"
 #include "effects/family_routines.h"
 #include "effects/filter_setup.h"
 
@@ -14,15 +15,16 @@ void colorizeApply(LayeredImage& document, const EffectRun& run) {
 }
 
 void gradientThumbnail(Bitmap& target, const EffectRun& run) {
-  GradientEffect(target, run.variant, true, *run.content);
+  GradientEffect(target, *loadOverlay(*run.content, kGradientsKind, true, run.variant));
 }
 void gradientApply(LayeredImage& document, const EffectRun& run) {
+  // The overlay is read before the photo changes, so a missing file leaves it as it was.
+  const ContentPicture overlay = loadOverlay(*run.content, kGradientsKind, false, run.variant);
   Bitmap& photo = document.photo().bitmap;
   if (run.setup && run.setup->gradientNat) {
-    OffsetTintEffect(photo, run.variant, OffsetTintSource::Gradients, kOffsetTintStrength, *run.content,
-                     run.progress);
+    OffsetTintEffect(photo, *overlay, kOffsetTintStrength, run.progress);
   } else {
-    GradientEffect(photo, run.variant, false, *run.content, run.progress);
+    GradientEffect(photo, *overlay, run.progress);
   }
 }
 
@@ -40,8 +42,8 @@ void solarizeApply(LayeredImage& document, const EffectRun& run) {
 
 void colorLightsApply(LayeredImage& document, const EffectRun& run) {
   if (!run.setup || !run.setup->colorNat) throw EffectUnavailable();
-  OffsetTintEffect(document.photo().bitmap, run.variant, OffsetTintSource::ColorLights, kOffsetTintStrength,
-                   *run.content, run.progress);
+  OffsetTintEffect(document.photo().bitmap, *loadOverlay(*run.content, kColorLightsKind, false, run.variant),
+                   kOffsetTintStrength, run.progress);
 }
 
 }  // namespace virmeya::routines

@@ -2,13 +2,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <filesystem>
-#include <fstream>
 #include <set>
 
 #include "algorithms/colour_effects.h"
-#include "imaging/codecs/codecs.h"
-#include "imaging/errors.h"
 #include "imaging/ops/colour_adjust.h"
 
 namespace virmeya {
@@ -22,26 +18,6 @@ Bitmap strip(std::initializer_list<Bgr> colours) {
 }
 
 Bgr grey(int v) { return Bgr{static_cast<std::uint8_t>(v), static_cast<std::uint8_t>(v), static_cast<std::uint8_t>(v)}; }
-
-// A scratch content root that removes itself.
-struct ScratchContent {
-  ScratchContent() {
-    root.dir = std::filesystem::temp_directory_path() /
-               ("virmeya-colour-" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) + "-" +
-                ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    std::filesystem::remove_all(root.dir);
-  }
-  ~ScratchContent() { std::filesystem::remove_all(root.dir); }
-  // Writes a lossless picture under the overlay's ".jpg" name: pictures are recognised by content.
-  void putOverlay(std::string_view kind, bool thumbnail, int index, const Bitmap& picture) const {
-    const auto path = root.overlay(kind, thumbnail, index);
-    std::filesystem::create_directories(path.parent_path());
-    const auto bytes = encodePicture(picture, PictureFormat::Png);
-    std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
-                                                static_cast<std::streamsize>(bytes.size()));
-  }
-  ContentRoot root;
-};
 
 TEST(ColourVariants, HueAnglesAreTheFourteenOddMultiplesOf15) {
   std::vector<int> angles;
@@ -280,53 +256,23 @@ TEST(Stretch, EnlargingInterpolatesBetweenNeighbours) {
   for (int x = 0; x < 4; ++x) EXPECT_EQ(tinted.pixel(x, 0), four.pixel(x, 0));
 }
 
-TEST(Overlays, LoadStretchesToTheTargetWhateverItsProportions) {
-  ScratchContent content;
-  content.putOverlay(kGradientsKind, true, 7, Bitmap(20, 15, rgb(10, 200, 30)));
-  const Bitmap b = LoadOverlayImage(content.root, kGradientsKind, true, 7, 33, 90);
-  EXPECT_EQ(b.width(), 33);
-  EXPECT_EQ(b.height(), 90);
-  EXPECT_EQ(b.pixel(32, 89), rgb(10, 200, 30));
-  EXPECT_EQ(content.root.overlay(kGradientsKind, true, 7), content.root.dir / "Data" / "Small" / "Gradients" / "7.jpg");
-  EXPECT_EQ(content.root.overlay(kColorLightsKind, false, 13), content.root.dir / "Data" / "Full" / "ColorLights" / "13.jpg");
-}
-
-TEST(Overlays, AMissingFileIsReportedByNameAndTheTargetIsUntouched) {
-  ScratchContent content;
-  Bitmap photo(4, 4, rgb(1, 2, 3));
-  try {
-    GradientEffect(photo, 3, false, content.root);
-    FAIL() << "no error";
-  } catch (const ImagingError& e) {
-    EXPECT_NE(std::string(e.what()).find("3.jpg"), std::string::npos);
-    EXPECT_NE(std::string(e.what()).find("Gradients"), std::string::npos);
-  }
-  EXPECT_EQ(photo.pixel(3, 3), rgb(1, 2, 3));
-  EXPECT_THROW(OffsetTintEffect(photo, 0, OffsetTintSource::ColorLights, 80, content.root), ImagingError);
-}
-
-TEST(Overlays, GradientOnBlackIsBlackAndThumbnailsReadTheSmallSet) {
-  ScratchContent content;
-  content.putOverlay(kGradientsKind, true, 2, Bitmap(8, 6, rgb(250, 120, 0)));
-  content.putOverlay(kGradientsKind, false, 2, Bitmap(16, 12, rgb(0, 120, 250)));
+TEST(Overlays, GradientOnBlackIsBlackAndAnOverlayOfAnySizeColoursTheWholePhoto) {
+  const Bitmap overlay(16, 12, rgb(0, 120, 250));
   Bitmap black(5, 5, kBlack);
-  GradientEffect(black, 2, false, content.root);
+  GradientEffect(black, overlay);
   EXPECT_EQ(black.pixel(2, 2), kBlack);
-  Bitmap thumb(5, 5, rgb(200, 200, 200));
-  GradientEffect(thumb, 2, true, content.root);
-  EXPECT_EQ(thumb.pixel(2, 2), rgb(250, 120, 0));
-  Bitmap photo(5, 5, rgb(200, 200, 200));
+  // S = 600: each channel becomes overlay · 600 / 600.
+  Bitmap photo(37, 3, rgb(200, 200, 200));
   Progress progress;
-  GradientEffect(photo, 2, false, content.root, &progress);
-  EXPECT_EQ(photo.pixel(2, 2), rgb(0, 120, 250));
+  GradientEffect(photo, overlay, &progress);
+  for (int x : {0, 18, 36}) EXPECT_EQ(photo.pixel(x, 1), rgb(0, 120, 250)) << x;
   EXPECT_FALSE(progress.visible());
 }
 
-TEST(Overlays, OffsetTintReadsTheFullSetOfItsSource) {
-  ScratchContent content;
-  content.putOverlay(kColorLightsKind, false, 4, Bitmap(9, 9, rgb(255, 180, 0)));
+TEST(Overlays, OffsetTintMovesEachChannelByTheOverlaysDistanceFromNeutral) {
   Bitmap photo(3, 3, grey(100));
-  OffsetTintEffect(photo, 4, OffsetTintSource::ColorLights, kOffsetTintStrength, content.root);
+  // d = round((255 − 180) · 0.8) = 60, round(0) = 0, round(−180 · 0.8) = −144.
+  OffsetTintEffect(photo, Bitmap(9, 9, rgb(255, 180, 0)), kOffsetTintStrength);
   EXPECT_EQ(photo.pixel(1, 1), rgb(160, 100, 0));
 }
 

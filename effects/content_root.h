@@ -8,6 +8,10 @@
 
 namespace virmeya {
 
+// The overlay sets below "Data/Full/" and "Data/Small/".
+inline constexpr std::string_view kGradientsKind = "Gradients";
+inline constexpr std::string_view kColorLightsKind = "ColorLights";
+
 struct ContentRoot {
   std::filesystem::path dir;
 
