@@ -8,6 +8,7 @@
 #include <QLabel>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QSlider>
 #include <QStatusBar>
 #include <QVBoxLayout>
@@ -68,6 +69,8 @@ JpegOptimizeDialog::JpegOptimizeDialog(Saving& saving, QWidget* parent) : QDialo
     view->setFocusPolicy(Qt::ClickFocus);
     view->viewport()->installEventFilter(this);
   }
+  connect(sr_, &ImageView::viewChanged, this, [this] { followView(sr_, ds_); });
+  connect(ds_, &ImageView::viewChanged, this, [this] { followView(ds_, sr_); });
   grid->addWidget(sr_, 1, 0);
   grid->addWidget(ds_, 1, 1);
   source_ = makePanel("Source", this);
@@ -129,16 +132,31 @@ void JpegOptimizeDialog::controlsToModel() {
 }
 
 void JpegOptimizeDialog::showPicture(ImageView* view, LayeredImage& document, Bitmap picture) {
-  const QSize size(picture.width(), picture.height());
   document.setPhoto(std::move(picture));
   view->setDocument(&document);
-  // Fitted into the view, never enlarged.
-  const QSize room = view->maximumViewportSize();
+  view->setZoom(fittedZoom());
+}
+
+double JpegOptimizeDialog::fittedZoom() const {
+  // Both views show the same photo at one zoom: the largest at which it fits into each, never enlarged.
+  const Bitmap& photo = srImage_.photo().bitmap;
+  if (photo.empty()) return 100.0;
   double zoom = 100.0;
-  if (!size.isEmpty()) {
-    zoom = std::min({100.0, 100.0 * room.width() / size.width(), 100.0 * room.height() / size.height()});
+  for (const ImageView* view : {sr_, ds_}) {
+    const QSize room = view->maximumViewportSize();
+    zoom = std::min({zoom, 100.0 * room.width() / photo.width(), 100.0 * room.height() / photo.height()});
   }
-  view->setZoom(zoom);
+  return zoom;
+}
+
+void JpegOptimizeDialog::followView(ImageView* from, ImageView* to) {
+  // The two views compare the same spot of the photo: a zoom or scroll of one is made in the other.
+  if (following_) return;
+  following_ = true;
+  to->setZoom(from->zoom());
+  to->horizontalScrollBar()->setValue(from->horizontalScrollBar()->value());
+  to->verticalScrollBar()->setValue(from->verticalScrollBar()->value());
+  following_ = false;
 }
 
 void JpegOptimizeDialog::activate() {

@@ -58,6 +58,8 @@ class JpegOptimizeDialog : public QDialog {
 
  private:
   void showPicture(ImageView* view, LayeredImage& document, Bitmap picture);
+  double fittedZoom() const;
+  void followView(ImageView* from, ImageView* to);
   void controlsToModel();
 
   Saving& saving_;
@@ -71,6 +73,7 @@ class JpegOptimizeDialog : public QDialog {
   QSlider* smooth_ = nullptr;
   QCheckBox* optimal_ = nullptr;
   QStatusBar* status_ = nullptr;
+  bool following_ = false;
 };
 
 }  // namespace virmeya

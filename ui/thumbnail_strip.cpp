@@ -281,28 +281,47 @@ void ThumbnailStrip::updateScrollBar() {
   verticalScrollBar()->setSingleStep(cellSize_.height() / 2 + 1);
 }
 
+QRect ThumbnailStrip::pictureRect(int index) const {
+  const QRect cell = cellRect(index);
+  const Item& item = items_[static_cast<std::size_t>(index)];
+  if (item.state != State::Ready || item.thumb.isNull()) return cell;
+  // Where cells are close together the picture keeps clear of the cell's edge, so that the red frame
+  // around it never reaches a neighbour: between two frames there is always a white line.
+  auto inset = [](int gap) { return std::max(0, (2 * kSelectionFrame + 1 - gap + 1) / 2); };
+  const QRect room = cell.adjusted(inset(spacing_.width()), inset(spacing_.height()), -inset(spacing_.width()),
+                                   -inset(spacing_.height()));
+  QSize size = item.thumb.size();
+  if (size.width() > room.width() || size.height() > room.height()) size.scale(room.size(), Qt::KeepAspectRatio);
+  size = size.expandedTo(QSize(1, 1));
+  return {QPoint(cell.left() + (cell.width() - size.width()) / 2, cell.top() + (cell.height() - size.height()) / 2),
+          size};
+}
+
 void ThumbnailStrip::paintEvent(QPaintEvent* event) {
   QPainter painter(viewport());
   painter.fillRect(event->rect(), Qt::white);
+  const int m = kSelectionFrame;
   for (int i = 0; i < count(); ++i) {
     const QRect cell = cellRect(i);
-    if (!cell.adjusted(-kSelectionFrame, -kSelectionFrame, kSelectionFrame, kSelectionFrame).intersects(event->rect()))
-      continue;
+    if (!cell.adjusted(-m, -m, m, m).intersects(event->rect())) continue;
     const Item& item = items_[static_cast<std::size_t>(i)];
+    const QRect picture = pictureRect(i);
     if (item.state == State::Ready && !item.thumb.isNull()) {
-      const QSize s = item.thumb.size();
-      const QPoint at(cell.left() + (cell.width() - s.width()) / 2, cell.top() + (cell.height() - s.height()) / 2);
-      painter.drawImage(at, item.thumb);
+      if (picture.size() == item.thumb.size()) {
+        painter.drawImage(picture.topLeft(), item.thumb);
+      } else {
+        painter.setRenderHint(QPainter::SmoothPixmapTransform, true);
+        painter.drawImage(picture, item.thumb);
+      }
       if (thumbnailFrame_) {
         // Outside the picture, so no thumbnail pixel is covered; the red selection frame, drawn
-        // later, covers it where the picture fills its cell.
-        const int m = kThumbnailFrame;
-        const QRect picture(at, s);
-        const QRect outer = picture.adjusted(-m, -m, m, m);
-        painter.fillRect(QRect(outer.left(), outer.top(), outer.width(), m), kThumbnailFrameColour);
-        painter.fillRect(QRect(outer.left(), picture.bottom() + 1, outer.width(), m), kThumbnailFrameColour);
-        painter.fillRect(QRect(outer.left(), picture.top(), m, s.height()), kThumbnailFrameColour);
-        painter.fillRect(QRect(picture.right() + 1, picture.top(), m, s.height()), kThumbnailFrameColour);
+        // later, covers it on the selected one.
+        const int f = kThumbnailFrame;
+        const QRect outer = picture.adjusted(-f, -f, f, f);
+        painter.fillRect(QRect(outer.left(), outer.top(), outer.width(), f), kThumbnailFrameColour);
+        painter.fillRect(QRect(outer.left(), picture.bottom() + 1, outer.width(), f), kThumbnailFrameColour);
+        painter.fillRect(QRect(outer.left(), picture.top(), f, picture.height()), kThumbnailFrameColour);
+        painter.fillRect(QRect(picture.right() + 1, picture.top(), f, picture.height()), kThumbnailFrameColour);
       }
     } else if (item.state == State::Unreadable) {
       // A plain placeholder: a light card with a crossed-out picture sign.
@@ -318,11 +337,11 @@ void ThumbnailStrip::paintEvent(QPaintEvent* event) {
       painter.fillRect(cell.adjusted(8, 8, -8, -8), QColor(246, 246, 246));
     }
     if (i == selected_) {
-      painter.setPen(QPen(kSelectionColour, kSelectionFrame, Qt::SolidLine, Qt::SquareCap, Qt::MiterJoin));
+      // 3 pixels wide, just outside the picture (a portrait thumbnail is framed, not its whole cell).
+      painter.setPen(QPen(kSelectionColour, m, Qt::SolidLine, Qt::SquareCap, Qt::MiterJoin));
       painter.setBrush(Qt::NoBrush);
-      // The frame is 3 pixels wide and lies just outside the thumbnail's cell.
-      const double half = kSelectionFrame / 2.0;
-      painter.drawRect(QRectF(cell).adjusted(-half, -half, half, half));
+      const double half = m / 2.0;
+      painter.drawRect(QRectF(picture).adjusted(-half, -half, half, half));
     }
   }
 }

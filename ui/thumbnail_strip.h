@@ -55,6 +55,9 @@ class ThumbnailStrip : public QAbstractScrollArea {
 
   int columns() const;
   QRect cellRect(int index) const;    // in viewport coordinates
+  // Where the item's picture is drawn inside its cell (the whole cell while it has none); the
+  // frames lie just outside it.
+  QRect pictureRect(int index) const;
   int indexAt(QPoint viewportPos) const;
 
  signals:

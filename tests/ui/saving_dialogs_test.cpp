@@ -13,6 +13,7 @@
 #include <QPrintPreviewDialog>
 #include <QPrinter>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QSlider>
 #include <QSpinBox>
 #include <QStatusBar>
@@ -296,6 +297,33 @@ TEST_F(SavingUiTest, ViewsZoomWithTheWheelOnlyAfterAClick) {
     wheel();
     EXPECT_GT(view->zoom(), fitted);
   }
+  dialog.hide();
+}
+
+TEST_F(SavingUiTest, OptimizeDialogViewsOpenFittedAndMoveTogether) {
+  studio.image().setPhoto(bands(6000, 4000));
+  JpegOptimizeDialog dialog(Saving::of(studio));
+  dialog.show();
+  ImageView* sr = dialog.sourceView();
+  ImageView* ds = dialog.jpegView();
+  for (ImageView* view : {sr, ds}) {
+    SCOPED_TRACE(view->objectName().toStdString());
+    EXPECT_FALSE(view->horizontalScrollBar()->isVisible());
+    EXPECT_FALSE(view->verticalScrollBar()->isVisible());
+    EXPECT_LE(6000 * view->zoom() / 100.0, view->viewport()->width() + 0.5);
+    EXPECT_LE(4000 * view->zoom() / 100.0, view->viewport()->height() + 0.5);
+  }
+  EXPECT_EQ(sr->zoom(), ds->zoom());
+  // Zooming one view zooms the other; scrolling one scrolls the other.
+  sr->setZoom(50.0);
+  EXPECT_EQ(ds->zoom(), 50.0);
+  sr->horizontalScrollBar()->setValue(700);
+  sr->verticalScrollBar()->setValue(300);
+  EXPECT_EQ(ds->horizontalScrollBar()->value(), 700);
+  EXPECT_EQ(ds->verticalScrollBar()->value(), 300);
+  ds->setZoom(25.0);
+  EXPECT_EQ(sr->zoom(), 25.0);
+  EXPECT_EQ(sr->horizontalScrollBar()->value(), ds->horizontalScrollBar()->value());
   dialog.hide();
 }
 

@@ -73,11 +73,13 @@ TEST_F(ThumbnailStripTest, ClickSelectsWithARedFrameAndDoubleClickActivates) {
   EXPECT_EQ(activated.count(), 0);
 
   const QImage shot = strip.viewport()->grab().toImage();
-  const QRect cell = strip.cellRect(1);
-  // Three red pixels just outside the cell, white beyond them and around the other thumbnail.
-  for (int d = 1; d <= 3; ++d) EXPECT_EQ(shot.pixel(cell.left() - d, cell.center().y()), qRgb(255, 0, 0)) << d;
-  EXPECT_EQ(shot.pixel(cell.left() - 4, cell.center().y()), qRgb(255, 255, 255));
-  EXPECT_EQ(shot.pixel(strip.cellRect(0).left() - 2, strip.cellRect(0).center().y()), qRgb(255, 255, 255));
+  const QRect picture = strip.pictureRect(1);
+  EXPECT_EQ(picture.size(), QSize(60, 60));
+  // Three red pixels just outside the picture, white beyond them and around the other thumbnail.
+  for (int d = 1; d <= 3; ++d) EXPECT_EQ(shot.pixel(picture.left() - d, picture.center().y()), qRgb(255, 0, 0)) << d;
+  EXPECT_EQ(shot.pixel(picture.left() - 4, picture.center().y()), qRgb(255, 255, 255));
+  const QRect other = strip.pictureRect(0);
+  EXPECT_EQ(shot.pixel(other.left() - 2, other.center().y()), qRgb(255, 255, 255));
 
   QTest::mouseDClick(strip.viewport(), Qt::LeftButton, {}, strip.cellRect(0).center());
   EXPECT_EQ(strip.selectedIndex(), 0);
@@ -118,10 +120,39 @@ TEST_F(ThumbnailStripTest, AThinBlackFrameLiesJustOutsideEachThumbnailWhenAskedF
       {{midX, picture.bottom() + 2}, qRgb(255, 255, 255)},
   };
   for (const Probe& p : probes) EXPECT_EQ(shot.pixel(p.at), p.colour) << p.at.x() << "," << p.at.y();
-  // The selected one keeps its red frame outside the cell as well.
-  const QRect selected = strip.cellRect(1);
-  EXPECT_EQ(shot.pixel(selected.left() - 2, selected.center().y()), qRgb(255, 0, 0));
-  EXPECT_EQ(shot.pixel(selected.left() + 14, selected.center().y()), qRgb(0, 0, 0));
+  // The selected one: its red frame lies over the black one, just outside the picture.
+  const QRect selected = strip.pictureRect(1);
+  EXPECT_EQ(shot.pixel(selected.left() - 1, selected.center().y()), qRgb(255, 0, 0));
+  EXPECT_EQ(shot.pixel(selected.left() - 3, selected.center().y()), qRgb(255, 0, 0));
+  EXPECT_EQ(shot.pixel(selected.left() - 4, selected.center().y()), qRgb(255, 255, 255));
+}
+
+TEST_F(ThumbnailStripTest, PortraitThumbnailsInAnEffectStripAreFramedAndNeverTouch) {
+  // The effect strips' cells: 127 × 100, 12 apart across and only 3 down.
+  strip.setCellSize(QSize(127, 100));
+  strip.setSpacing(12, 3);
+  strip.setThumbnailFrame(true);
+  strip.resize(300, 400);
+  QImage portrait(75, 100, QImage::Format_RGB32);
+  portrait.fill(qRgb(0, 0, 255));
+  for (int i = 0; i < 4; ++i) strip.addPicture(portrait);
+  ASSERT_EQ(strip.columns(), 2);
+  strip.setSelectedIndex(0);
+  const QImage shot = strip.viewport()->grab().toImage();
+  const QRect cell = strip.cellRect(0);
+  const QRect picture = strip.pictureRect(0);
+  EXPECT_LT(picture.width(), cell.width() - 20);  // a narrow picture in its wide cell
+  // The red frame hugs the picture, not the cell.
+  EXPECT_EQ(shot.pixel(picture.left() - 2, picture.center().y()), qRgb(255, 0, 0));
+  EXPECT_EQ(shot.pixel(cell.left() - 2, picture.center().y()), qRgb(255, 255, 255));
+  // Down the column a white line always separates the red frame from the neighbour's black frame.
+  const QRect below = strip.pictureRect(2);
+  bool whiteBetween = false;
+  for (int y = picture.bottom() + 1; y < below.top(); ++y) {
+    if (shot.pixel(picture.center().x(), y) == qRgb(255, 255, 255)) whiteBetween = true;
+  }
+  EXPECT_TRUE(whiteBetween);
+  EXPECT_EQ(shot.pixel(picture.center().x(), picture.bottom() + 3), qRgb(255, 0, 0));
 }
 
 TEST_F(ThumbnailStripTest, PicturesGivenDirectlyAndClearing) {
