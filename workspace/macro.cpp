@@ -163,7 +163,8 @@ std::vector<MacroToken> tokenizeMacroLine(const QString& line) {
     while (i < n && !line.at(i).isSpace()) {
       const QChar ch = line.at(i);
       if (ch == QLatin1Char('"')) {
-        token.quoted = true;
+        // A word that opens with a quote is a plain word; key="a value" stays a key=value pair.
+        if (token.text.isEmpty()) token.quoted = true;
         ++i;
         bool closed = false;
         while (i < n) {

@@ -62,7 +62,7 @@ struct MacroCommand {
 const std::vector<MacroCommand>& macroCommands();
 
 // Splits a line into words, honouring double quotes (\" and \\ inside) and `#` comments.
-// A quoted word never counts as key=value.
+// A word that starts with a quote never counts as key=value; key="a value" does.
 struct MacroToken {
   QString text;
   bool quoted = false;

@@ -28,6 +28,12 @@ TEST(MacroTokens, WordsQuotesAndComments) {
   EXPECT_TRUE(tokenizeMacroLine(q("# only a comment")).empty());
   EXPECT_TRUE(tokenizeMacroLine(q("   ")).empty());
   EXPECT_EQ(tokenizeMacroLine(q("save a#b.png"))[1].text, q("a#b.png"));  // # inside a word is kept
+  // A quoted value keeps its key: item="Цветовой тон" is one key=value word.
+  const auto kv = tokenizeMacroLine(q(R"(effect item="Цветовой тон" "x=1")"));
+  ASSERT_EQ(kv.size(), 3u);
+  EXPECT_EQ(kv[1].text, q("item=Цветовой тон"));
+  EXPECT_FALSE(kv[1].quoted);
+  EXPECT_TRUE(kv[2].quoted);
   EXPECT_THROW(tokenizeMacroLine(q(R"(open "unclosed)")), MacroError);
 }
 

@@ -1,0 +1,277 @@
+// The window's script runner: the macro interpreter for the model's commands, a small table of the
+// window's own commands, and the wait for the painted frame after each of them.
+#include "ui/script_runner.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QDir>
+#include <QEventLoop>
+#include <QFileInfo>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QScrollBar>
+#include <QTimer>
+
+#include <cstdio>
+#include <ostream>
+
+#include "ui/effects_page.h"
+#include "ui/image_view.h"
+#include "ui/main_window.h"
+#include "ui/save_dialogs.h"
+#include "ui/status_panels.h"
+#include "ui/thumbnail_strip.h"
+#include "workspace/studio.h"
+
+namespace virmeya {
+
+namespace {
+
+// A command that never finishes is a fault of the program, not a reason to hang a test run.
+constexpr int kCommandTimeLimitMs = 120000;
+
+struct WindowCommand {
+  MacroCommand help;
+  void (*run)(ScriptRunner& runner, MainWindow& window, const MacroArgs& args, const QString& baseDir);
+};
+
+QString resolve(const QString& baseDir, const QString& path) {
+  if (baseDir.isEmpty() || QDir::isAbsolutePath(path)) return path;
+  return QDir(baseDir).filePath(path);
+}
+
+double numberWord(const MacroArgs& a, int index, double lo, double hi) {
+  bool ok = false;
+  const double v = a.words.at(index).toDouble(&ok);
+  if (!ok || v < lo || v > hi) {
+    throw MacroError(QStringLiteral("аргумент %1: ожидается число от %2 до %3, а не «%4»")
+                         .arg(index + 1)
+                         .arg(lo)
+                         .arg(hi)
+                         .arg(a.words.at(index)));
+  }
+  return v;
+}
+
+ImageView& viewOf(MainWindow& window) { return *window.findChild<ImageView*>(QStringLiteral("Imaga")); }
+
+void zoomCommand(ScriptRunner&, MainWindow& window, const MacroArgs& a, const QString&) {
+  window.studio().setZoom(numberWord(a, 0, ImageView::kMinZoom, ImageView::kMaxZoom));
+}
+
+void fitCommand(ScriptRunner&, MainWindow& window, const MacroArgs&, const QString&) {
+  auto* fit = window.findChild<QPushButton*>(QStringLiteral("sSpeedButton5"));
+  if (fit == nullptr || !fit->isVisible()) throw MacroError(QStringLiteral("fit: кнопка «Уместить» сейчас не видна"));
+  fit->click();
+}
+
+void scrollCommand(ScriptRunner&, MainWindow& window, const MacroArgs& a, const QString&) {
+  ImageView& view = viewOf(window);
+  const int dx = a.intWord(0, -1000000, 1000000), dy = a.intWord(1, -1000000, 1000000);
+  view.horizontalScrollBar()->setValue(view.horizontalScrollBar()->value() + dx);
+  view.verticalScrollBar()->setValue(view.verticalScrollBar()->value() + dy);
+}
+
+void screenshotCommand(ScriptRunner&, MainWindow& window, const MacroArgs& a, const QString& baseDir) {
+  const QString path = resolve(baseDir, a.words.at(0));
+  if (!window.grab().save(path)) {
+    throw MacroError(QStringLiteral("не удалось записать снимок окна «%1»").arg(QDir::toNativeSeparators(path)));
+  }
+}
+
+const std::vector<WindowCommand>& commandTable() {
+  static const std::vector<WindowCommand> table = {
+      {{"zoom", "PERCENT", "масштаб окна в процентах (как ползунок «Масштаб»)", 1, 1, nullptr}, zoomCommand},
+      {{"fit", "", "кнопка «Уместить»", 0, 0, nullptr}, fitCommand},
+      {{"scroll", "DX DY", "прокрутить вид на DX, DY пикселей экрана", 2, 2, nullptr}, scrollCommand},
+      {{"screenshot", "PATH", "снимок окна в файл PNG", 1, 1, nullptr}, screenshotCommand},
+  };
+  return table;
+}
+
+}  // namespace
+
+ScriptRunner::ScriptRunner(MainWindow& window, std::ostream& out, std::ostream& err, QString baseDir)
+    : QObject(&window),
+      window_(window),
+      out_(out),
+      err_(err),
+      baseDir_(std::move(baseDir)),
+      interpreter_(window.studio(), out, err, baseDir_) {
+  // Messages the window would show in a box are collected; a failure stops the script.
+  window_.setMessageSink([this](QMessageBox::Icon icon, const QString& text) {
+    if (icon == QMessageBox::Warning || icon == QMessageBox::Critical) pendingFailure_ = true;
+    pendingMessage_ = text;
+  });
+  // No modal dialog may wait for a hand that is not there: the close question is answered by the
+  // `close` command only; asked anywhere else, the script stops.
+  if (auto* saving = window_.findChild<SavingActions*>()) {
+    saving->closeQuestion = [this] {
+      pendingFailure_ = true;
+      pendingMessage_ = QStringLiteral("окно спрашивает «%1»: ответьте командой close answer=yes|no|cancel")
+                            .arg(QString::fromUtf8(kCloseQuestion));
+      return CloseAnswer::Cancel;
+    };
+    saving->saveDialog = [](int type) { return SaveDialogOutcome{{}, type}; };
+  }
+}
+
+ScriptRunner::~ScriptRunner() = default;
+
+const std::vector<MacroCommand>& ScriptRunner::windowCommands() {
+  static const std::vector<MacroCommand> list = [] {
+    std::vector<MacroCommand> l;
+    for (const WindowCommand& c : commandTable()) l.push_back(c.help);
+    l.push_back({"quit", "", "закрыть окно, как кнопкой окна (вопрос о сохранении — командой close)", 0, 0, nullptr});
+    return l;
+  }();
+  return list;
+}
+
+bool ScriptRunner::windowIdle() const {
+  if (const auto* stata = window_.findChild<StatusPanels*>(); stata && stata->progressBar()->isVisible()) return false;
+  for (const EffectsPage* page : window_.findChildren<EffectsPage*>()) {
+    if (page->pendingThumbnails() > 0) return false;
+  }
+  for (const ThumbnailStrip* strip : window_.findChildren<ThumbnailStrip*>()) {
+    if (strip->pendingCount() > 0) return false;
+  }
+  return true;
+}
+
+void ScriptRunner::waitUntilIdle() {
+  QElapsedTimer limit;
+  limit.start();
+  // Results of background work arrive as events; wait for them without spinning.
+  QTimer tick;
+  tick.start(50);  // wakes the wait now and then, so the time limit is noticed
+  while (!windowIdle()) {
+    if (limit.elapsed() > kCommandTimeLimitMs) {
+      throw MacroError(QStringLiteral("команда не завершилась за %1 с").arg(kCommandTimeLimitMs / 1000));
+    }
+    QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents | QEventLoop::AllEvents);
+  }
+  // Whatever the last results queued (layout, updates), then one complete frame.
+  QCoreApplication::processEvents(QEventLoop::AllEvents);
+  window_.repaint();
+}
+
+void ScriptRunner::closeWindow(std::optional<CloseAnswer> answer, const QString& savePath) {
+  auto* saving = window_.findChild<SavingActions*>();
+  bool asked = false;
+  if (saving != nullptr && answer) {
+    const auto previousQuestion = saving->closeQuestion;
+    const auto previousDialog = saving->saveDialog;
+    saving->closeQuestion = [&] {
+      asked = true;
+      return *answer;
+    };
+    saving->saveDialog = [&](int type) { return SaveDialogOutcome{resolve(baseDir_, savePath), type}; };
+    window_.close();
+    saving->closeQuestion = previousQuestion;
+    saving->saveDialog = previousDialog;
+  } else {
+    window_.close();
+  }
+  quit_ = !window_.isVisible();
+  if (answer) {
+    const QJsonObject report{{QStringLiteral("asked"), asked}, {QStringLiteral("closes"), quit_}};
+    out_ << QJsonDocument(report).toJson(QJsonDocument::Compact).toStdString() << '\n';
+  }
+}
+
+void ScriptRunner::runLine(const QString& line) {
+  const std::vector<MacroToken> tokens = tokenizeMacroLine(line);
+  if (tokens.empty()) return;
+  if (quit_) throw MacroError(QStringLiteral("окно уже закрыто"));
+  QElapsedTimer clock;
+  clock.start();
+  pendingMessage_.clear();
+  pendingFailure_ = false;
+  const QString name = tokens.front().text;
+  MacroArgs args;
+  for (std::size_t i = 1; i < tokens.size(); ++i) {
+    const qsizetype eq = tokens[i].quoted ? -1 : tokens[i].text.indexOf(QLatin1Char('='));
+    if (eq > 0) {
+      args.options.emplace_back(tokens[i].text.left(eq), tokens[i].text.mid(eq + 1));
+    } else {
+      args.words.append(tokens[i].text);
+    }
+  }
+
+  auto checkWords = [&](const MacroCommand& c) {
+    const int words = static_cast<int>(args.words.size());
+    if (words < c.minWords || words > c.maxWords || !args.options.empty()) {
+      throw MacroError(QStringLiteral("%1: ожидается %1 %2").arg(name, QString::fromUtf8(c.usage)).trimmed());
+    }
+  };
+  bool handled = false;
+  for (const WindowCommand& c : commandTable()) {
+    if (name == QLatin1String(c.help.name)) {
+      checkWords(c.help);
+      c.run(*this, window_, args, baseDir_);
+      handled = true;
+    }
+  }
+  if (!handled && name == QLatin1String("quit")) {
+    checkWords(windowCommands().back());
+    closeWindow(std::nullopt, {});
+    handled = true;
+  }
+  if (!handled && name == QLatin1String("close")) {
+    // The window's own close path, with the close question answered as the command says.
+    const QString word = args.option(QStringLiteral("answer")).toLower();
+    std::optional<CloseAnswer> answer;
+    if (word == QLatin1String("yes")) answer = CloseAnswer::Yes;
+    if (word == QLatin1String("no")) answer = CloseAnswer::No;
+    if (word == QLatin1String("cancel")) answer = CloseAnswer::Cancel;
+    if (!answer) throw MacroError(QStringLiteral("close: ожидается answer=yes, answer=no или answer=cancel"));
+    closeWindow(answer, args.option(QStringLiteral("save")));
+    handled = true;
+  }
+  if (!handled && (name == QLatin1String("open") || name == QLatin1String("open-recent"))) {
+    // Through the window: the close question first, then the fitting and the notices it shows.
+    if (name == QLatin1String("open")) {
+      if (args.words.size() != 1) throw MacroError(QStringLiteral("open: ожидается open PATH"));
+      window_.openPhoto(QFileInfo(resolve(baseDir_, args.words.at(0))).absoluteFilePath());
+    } else {
+      const int count = static_cast<int>(window_.studio().recentStrip().size());
+      if (count == 0) throw MacroError(QStringLiteral("список недавних файлов пуст"));
+      if (args.words.size() != 1) throw MacroError(QStringLiteral("open-recent: ожидается open-recent INDEX"));
+      window_.studio().selectRecent(args.intWord(0, 0, count - 1));
+      window_.openSelectedRecent();
+    }
+    handled = true;
+  }
+  if (!handled) interpreter_.runLine(line);
+
+  if (!quit_) waitUntilIdle();
+  if (pendingFailure_) throw MacroError(pendingMessage_);
+  if (!pendingMessage_.isEmpty()) err_ << pendingMessage_.toStdString() << '\n';
+  if (timings_) {
+    char ms[32];
+    std::snprintf(ms, sizeof ms, "%.1f", static_cast<double>(clock.nsecsElapsed()) / 1e6);
+    out_ << "время\t" << line_ << '\t' << ms << " мс\t" << line.trimmed().toStdString() << '\n';
+    out_.flush();
+  }
+}
+
+std::optional<MacroFailure> ScriptRunner::runScript(const QString& text) {
+  const QStringList lines = text.split(QLatin1Char('\n'));
+  for (qsizetype i = 0; i < lines.size(); ++i) {
+    QString line = lines.at(i);
+    if (line.endsWith(QLatin1Char('\r'))) line.chop(1);
+    line_ = static_cast<int>(i + 1);
+    try {
+      runLine(line);
+    } catch (const std::exception& e) {
+      return MacroFailure{line_, QString::fromUtf8(e.what())};
+    }
+    if (quit_) break;
+  }
+  return std::nullopt;
+}
+
+}  // namespace virmeya
