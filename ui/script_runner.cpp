@@ -147,14 +147,16 @@ void ScriptRunner::waitUntilIdle() {
   // Results of background work arrive as events; wait for them without spinning.
   QTimer tick;
   tick.start(50);  // wakes the wait now and then, so the time limit is noticed
+  // What the command queued runs first (a page fills its strip once the page command has finished).
+  QCoreApplication::processEvents(QEventLoop::AllEvents);
   while (!windowIdle()) {
     if (limit.elapsed() > kCommandTimeLimitMs) {
       throw MacroError(QStringLiteral("команда не завершилась за %1 с").arg(kCommandTimeLimitMs / 1000));
     }
     QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents | QEventLoop::AllEvents);
+    // Whatever the last results queued (layout, updates) before the frame is drawn.
+    if (windowIdle()) QCoreApplication::processEvents(QEventLoop::AllEvents);
   }
-  // Whatever the last results queued (layout, updates), then one complete frame.
-  QCoreApplication::processEvents(QEventLoop::AllEvents);
   window_.repaint();
 }
 
