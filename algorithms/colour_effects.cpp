@@ -686,11 +686,11 @@ void SolarizeEffect(Bitmap& target, int step, bool onPhoto, Progress* progress) 
 
   ProgressRun run(onPhoto ? progress : nullptr, target.height());
   const int bytes = 3 * target.width();
-  const bool bytePermutes = simd::useAvx512Vbmi();  // the table itself, 64 bytes at a time
+  const bool vectors = simd::vectorKernels();  // the table itself, a vector at a time
   parallelRows(target.height(), [&](int y0, int y1) {
     for (int y = y0; y < y1; ++y) {
       std::uint8_t* p = target.row(y);
-      if (bytePermutes) {
+      if (vectors) {
         simd::lookUpBytes(p, static_cast<std::size_t>(bytes), lut.data());
       } else if (exact) {
         solarizeRow(p, bytes, fast);

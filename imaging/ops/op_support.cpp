@@ -3,8 +3,8 @@
 
 #include <vector>
 
-#include "imaging/bgr_vectors.h"
 #include "imaging/parallel.h"
+#include "imaging/simd/kernels.h"
 
 namespace virmeya::ops {
 

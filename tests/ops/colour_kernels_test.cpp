@@ -1,6 +1,6 @@
-// The AVX-512 and AVX2 kernels of hue rotation, colourise and saturation against the portable
-// loops, byte for byte: every colour once, for every setting the colour-effects variants use, and
-// rows whose width leaves a partial block of 64 or 32 pixels.
+// The vector kernels of hue rotation, colourise and saturation against the portable loops, byte for
+// byte, on every vector target this machine runs: every colour once, for every setting the
+// colour-effects variants use, and rows whose width leaves a partial block.
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "imaging/bgr_vectors.h"
 #include "imaging/ops/colour_adjust.h"
+#include "imaging/simd/kernels.h"
 
 namespace virmeya {
 namespace {
@@ -48,26 +48,33 @@ Bitmap scattered(int width) {
   return b;
 }
 
-// Kernels up to one level while in scope.
-struct KernelLimit {
-  explicit KernelLimit(simd::KernelLevel highest) { simd::limitKernels(highest); }
-  ~KernelLimit() { simd::forcePortableKernels(false); }
+// The portable loops (target 0) or the vector kernels of one target while in scope.
+struct KernelsOf {
+  explicit KernelsOf(std::int64_t target) {
+    simd::forcePortableKernels(target == 0);
+    if (target != 0) simd::restrictToTarget(target);
+  }
+  ~KernelsOf() {
+    simd::forcePortableKernels(false);
+    simd::restrictToTarget(0);
+  }
+  KernelsOf(const KernelsOf&) = delete;
+  KernelsOf& operator=(const KernelsOf&) = delete;
 };
 
-// Runs `op` on copies of `source` through the portable loops and at each of `levels`; the bytes
+// Runs `op` on copies of `source` through the portable loops and on each of `targets`; the bytes
 // must agree everywhere.
 void expectSameBytes(const Bitmap& source, const std::function<void(Bitmap&)>& op, const std::string& what,
-                     const std::vector<simd::KernelLevel>& levels) {
+                     const std::vector<std::int64_t>& targets) {
   Bitmap portable = source.clone();
   {
-    KernelLimit guard(simd::KernelLevel::Portable);
+    KernelsOf guard(0);
     op(portable);
   }
-  for (simd::KernelLevel level : levels) {
+  for (std::int64_t target : targets) {
     Bitmap fast = source.clone();
     {
-      KernelLimit guard(level);
-      ASSERT_EQ(simd::kernelLevel(), level) << what;
+      KernelsOf guard(target);
       op(fast);
     }
     const std::size_t rowBytes = 3 * static_cast<std::size_t>(source.width());
@@ -76,10 +83,10 @@ void expectSameBytes(const Bitmap& source, const std::function<void(Bitmap&)>& o
       int x = 0;
       while (fast.pixel(x, y) == portable.pixel(x, y)) ++x;
       const Bgr in = source.pixel(x, y), got = fast.pixel(x, y), want = portable.pixel(x, y);
-      FAIL() << what << (level == simd::KernelLevel::Avx2 ? " (AVX2)" : " (AVX-512)") << ": width "
-             << source.width() << ", pixel " << x << "," << y << " (R, G, B) = (" << +in.r << ", " << +in.g << ", "
-             << +in.b << ") gives (" << +got.r << ", " << +got.g << ", " << +got.b << "), the portable loop ("
-             << +want.r << ", " << +want.g << ", " << +want.b << ")";
+      FAIL() << what << " (" << simd::targetName(target) << "): width " << source.width() << ", pixel " << x << ","
+             << y << " (R, G, B) = (" << +in.r << ", " << +in.g << ", " << +in.b << ") gives (" << +got.r << ", "
+             << +got.g << ", " << +got.b << "), the portable loop (" << +want.r << ", " << +want.g << ", " << +want.b
+             << ")";
     }
   }
 }
@@ -107,60 +114,32 @@ std::vector<Setting> settings() {
   }
   std::vector<int> amounts;
   for (int i = 0; i < 14; ++i) amounts.push_back(20 * i - 100);
-  for (int amount : {-300, -101, 1, 227}) amounts.push_back(amount);
+  for (int amount : {-300, -101, 1, 227, 228, 300}) amounts.push_back(amount);
   for (int amount : amounts) {
     all.push_back({"AdjustSaturation " + std::to_string(amount), [amount](Bitmap& b) { AdjustSaturation(b, amount); }});
   }
   return all;
 }
 
-// The kernel levels this processor runs.
-std::vector<simd::KernelLevel> levelsHere() {
-  std::vector<simd::KernelLevel> levels;
-  for (simd::KernelLevel level : {simd::KernelLevel::Avx2, simd::KernelLevel::Avx512}) {
-    simd::limitKernels(level);
-    if (simd::kernelLevel() == level) levels.push_back(level);
-  }
-  simd::forcePortableKernels(false);
-  return levels;
-}
-
 TEST(ColourKernels, MatchThePortableLoopsOnEveryColour) {
-  const auto levels = levelsHere();
-  if (levels.empty()) GTEST_SKIP() << "this processor runs no vector kernels";
+  const auto targets = simd::vectorTargets();
+  if (targets.empty()) GTEST_SKIP() << "this processor runs no vector kernels";
   for (const Setting& s : settings()) {
-    expectSameBytes(everyColour(), s.op, s.name, levels);
+    expectSameBytes(everyColour(), s.op, s.name, targets);
     if (HasFatalFailure()) return;
   }
 }
 
 TEST(ColourKernels, MatchThePortableLoopsOnPartialBlocks) {
-  const auto levels = levelsHere();
-  if (levels.empty()) GTEST_SKIP() << "this processor runs no vector kernels";
-  for (int width : {1, 31, 33, 63, 65, 130}) {
+  const auto targets = simd::vectorTargets();
+  if (targets.empty()) GTEST_SKIP() << "this processor runs no vector kernels";
+  for (int width : {1, 15, 17, 31, 33, 63, 65, 130}) {
     const Bitmap source = scattered(width);
     for (const Setting& s : settings()) {
-      expectSameBytes(source, s.op, s.name, levels);
+      expectSameBytes(source, s.op, s.name, targets);
       if (HasFatalFailure()) return;
     }
   }
-}
-
-// Limits take effect and lift again; the old switch keeps its meaning.
-TEST(ColourKernels, LevelsCanBeLimitedAndRestored) {
-  const simd::KernelLevel full = simd::kernelLevel();
-  simd::limitKernels(simd::KernelLevel::Portable);
-  EXPECT_EQ(simd::kernelLevel(), simd::KernelLevel::Portable);
-  EXPECT_FALSE(simd::useAvx512Vbmi());
-  EXPECT_FALSE(simd::useAvx2());
-  simd::limitKernels(simd::KernelLevel::Avx2);
-  EXPECT_LE(simd::kernelLevel(), simd::KernelLevel::Avx2);
-  EXPECT_FALSE(simd::useAvx512Vbmi());
-  simd::forcePortableKernels(true);
-  EXPECT_EQ(simd::kernelLevel(), simd::KernelLevel::Portable);
-  simd::forcePortableKernels(false);
-  EXPECT_EQ(simd::kernelLevel(), full);
-  EXPECT_EQ(simd::useAvx512Vbmi(), full == simd::KernelLevel::Avx512);
 }
 
 }  // namespace

@@ -1,0 +1,51 @@
+// The hand-vectorised row kernels, each written once with Highway and compiled for every vector
+// target (SSE4, AVX2, AVX-512, AVX-512 with byte permutes; NEON on ARM); the best one the processor
+// runs is picked when a kernel is first called. Every kernel has a portable loop beside its caller
+// that gives the same bytes: that loop is the reference, and it runs when vectorKernels() is false.
+//
+// A kernel is added here only when a benchmark shows its portable loop missing its goal.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace virmeya::simd {
+
+// --- Which code runs ----------------------------------------------------------------------------
+
+// True when the callers should use the kernels below rather than their portable loops: the
+// processor has a vector target, and neither VIRMEYA_SIMD=0 in the environment nor
+// forcePortableKernels(true) switched them off. VIRMEYA_SIMD=avx2 (or sse4, avx3) goes no higher
+// than that target, as on a processor without the better ones.
+bool vectorKernels() noexcept;
+// Tests compare both paths on the same machine: true keeps the portable loops, false lifts it.
+void forcePortableKernels(bool portable) noexcept;
+
+// The vector targets this machine runs (Highway's target bits), best first; empty without any.
+std::vector<std::int64_t> vectorTargets();
+// Runs the kernels for `target` only (one of vectorTargets()); 0 returns to the best one.
+void restrictToTarget(std::int64_t target);
+// "AVX2", "AVX3_DL" …, for messages.
+std::string targetName(std::int64_t target);
+
+// --- Kernels ------------------------------------------------------------------------------------
+
+// bytes[i] = table[bytes[i]] for a run of bytes (a 256-entry table); the plain loop when
+// vectorKernels() is false.
+void lookUpBytes(std::uint8_t* bytes, std::size_t count, const std::uint8_t* table) noexcept;
+
+// The rows below are `width` blue-green-red pixels changed in place.
+
+// Hue rotation by the angle whose sine and cosine are given (single precision, as computed by the
+// caller).
+void tintRow(std::uint8_t* row, int width, float sine, float cosine) noexcept;
+// Each pixel becomes palette[(21·R + 71·G + 8·B) >> 8], a palette of 100 colours given as its
+// blue, green and red bytes.
+void colorizeRow(std::uint8_t* row, int width, const std::uint8_t* blue, const std::uint8_t* green,
+                 const std::uint8_t* red) noexcept;
+// Saturation change by a whole amount −300 ≤ a ≤ 300.
+void saturationRow(std::uint8_t* row, int width, int amount) noexcept;
+
+}  // namespace virmeya::simd
