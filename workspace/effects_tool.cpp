@@ -10,7 +10,13 @@
 
 namespace virmeya {
 
-EffectsTool::EffectsTool(Studio& studio) : QObject(&studio), studio_(studio) { strips_.fill(-1); }
+EffectsTool::EffectsTool(Studio& studio) : QObject(&studio), studio_(studio) {
+  strips_.fill(-1);
+  // A photo opened while the page shows: its strip shows the new photo, not the last one's.
+  connect(&studio_, &Studio::photoOpened, this, [this] {
+    if (studio_.page() == Page::Effects) fillCategoryPreviews();
+  });
+}
 
 EffectsTool::~EffectsTool() = default;
 

@@ -314,6 +314,7 @@ OpenResult Studio::loadPhoto(const QString& path, bool fromDialog) {
   mode_ = kModeEditing;
   decorTab_ = kModeEditing;
   emit modeChanged(mode_);
+  emit photoOpened();
   emit changed();
   return result;
 }

@@ -226,6 +226,7 @@ class Studio : public QObject {
 
  signals:
   void documentChanged();      // pixels or layers of image() changed: repaint
+  void photoOpened();          // another photo replaced the document
   void historyChanged();       // Undo/Redo captions or enabled states
   void pageChanged(virmeya::Page page);
   void modeChanged(int mode);

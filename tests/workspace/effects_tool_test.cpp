@@ -99,6 +99,20 @@ TEST_F(EffectsToolTest, AfterFillingTheLastThumbnailIsSelected) {
   EXPECT_EQ(tool.stripSelection(0), 13);
 }
 
+TEST_F(EffectsToolTest, OpeningAnotherPhotoOnThePageRefillsItsStrip) {
+  std::vector<std::pair<int, int>> strips;
+  QObject::connect(&tool, &EffectsTool::stripRequested, [&](int c, int i) { strips.emplace_back(c, i); });
+  const QString other = dir.filePath(QStringLiteral("other.png"));
+  writePicture(pattern(30, 40), std::filesystem::path(other.toStdString()));
+  ASSERT_TRUE(studio.openPhoto(other).ok());
+  ASSERT_EQ(strips.size(), 1u);
+  EXPECT_EQ(strips[0], std::make_pair(0, 4));
+  // On another page nothing is filled until the Effects page shows again.
+  studio.pressPageButton(Page::Edit);
+  ASSERT_TRUE(studio.openPhoto(other).ok());
+  EXPECT_EQ(strips.size(), 1u);
+}
+
 TEST_F(EffectsToolTest, AMissingMaskChangesNothingAndRecordsNoStep) {
   QStringList failures;
   QObject::connect(&tool, &EffectsTool::applyFailed, [&](const QString& m) { failures.append(m); });
