@@ -138,6 +138,19 @@ void Studio::setPhotoPixels(const Bitmap& source) {
 
 void Studio::commitLayer0() { committedImage_.assign(image_.photo().bitmap); }
 
+void Studio::stepHistory(Bitmap& keep, Bitmap& restore) {
+  // The step trades buffers instead of copying a whole photo twice: `keep` takes layer 0's storage
+  // (pixels only, as every history picture), layer 0 takes `restore`'s, and `restore` is left with
+  // the old storage of `keep`, which the next step overwrites before anything reads it.
+  Layer& photo = image_.photo();
+  std::swap(keep, photo.bitmap);
+  keep.dropAlpha();
+  std::swap(photo.bitmap, restore);
+  photo.x = photo.y = 0;
+  photo.fitDisplayToBitmap();
+  committedImage_.assign(photo.bitmap);
+}
+
 // ---- history
 
 void Studio::saveUndo() {
@@ -162,10 +175,8 @@ void Studio::finishUndoable(const UndoableOptions& options) {
 
 bool Studio::undo() {
   if (!undoMenuEnabled_) return false;
-  redoImage_.assignPixels(image_.photo().bitmap);
   dropPendingLayers();
-  setPhotoPixels(undoImage_);
-  committedImage_.assign(undoImage_);
+  stepHistory(redoImage_, undoImage_);
   notifyImageChanged();
   // "Отменить" is 8 letters: the operation's words, with their leading space, carry over.
   redoCaption_ = QString::fromUtf8(kRedoWord) + undoCaption_.mid(QString::fromUtf8(kUndoWord).size());
@@ -178,10 +189,8 @@ bool Studio::undo() {
 bool Studio::redo() {
   // Not stated for Redo, but a disabled Redo doing something would be as wrong as for Undo.
   if (!redoMenuEnabled_) return false;
-  undoImage_.assignPixels(image_.photo().bitmap);
   dropPendingLayers();
-  setPhotoPixels(redoImage_);
-  committedImage_.assign(redoImage_);
+  stepHistory(undoImage_, redoImage_);
   notifyImageChanged();
   undoCaption_ = QString::fromUtf8(kUndoWord) + redoCaption_.mid(QString::fromUtf8(kRedoWord).size());
   setHistory(true, false);

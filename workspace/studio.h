@@ -241,6 +241,7 @@ class Studio : public QObject {
   void dropPendingLayers();
   void setPhotoPixels(const Bitmap& source);
   void commitLayer0();
+  void stepHistory(Bitmap& keep, Bitmap& restore);
   void setPage(Page page);
   void setHistory(bool undoOn, bool redoOn);
   OpenResult loadPhoto(const QString& path, bool fromDialog);

@@ -184,6 +184,33 @@ TEST_F(StudioTest, SaveUndoLeavesTheMenuItemToTheCaller) {
   EXPECT_TRUE(studio.undoImage().samePixels(studio.image().photo().bitmap));
 }
 
+TEST_F(StudioTest, UndoAndRedoAlternateAnyNumberOfTimes) {
+  studio.openPhoto(writePhoto("a.png", 6, 4, 1));
+  const Bitmap before = pattern(6, 4, 1);
+  invertOperation(undo_caption::kEffect);
+  const Bitmap after = studio.image().photo().bitmap.clone();
+  ASSERT_FALSE(after.samePixels(before));
+  for (int round = 0; round < 3; ++round) {
+    ASSERT_TRUE(studio.undo());
+    EXPECT_TRUE(layer0Is(before)) << round;
+    EXPECT_TRUE(studio.committedImage().samePixels(before)) << round;
+    EXPECT_TRUE(studio.redoImage().samePixels(after)) << round;
+    EXPECT_FALSE(studio.undo());
+    ASSERT_TRUE(studio.redo());
+    EXPECT_TRUE(layer0Is(after)) << round;
+    EXPECT_TRUE(studio.committedImage().samePixels(after)) << round;
+    EXPECT_TRUE(studio.undoImage().samePixels(before)) << round;
+    EXPECT_FALSE(studio.redo());
+  }
+  // A new step after an undo starts from what the photo shows.
+  ASSERT_TRUE(studio.undo());
+  invertOperation(undo_caption::kEffect);
+  EXPECT_TRUE(studio.undoImage().samePixels(before));
+  EXPECT_TRUE(layer0Is(after));
+  ASSERT_TRUE(studio.undo());
+  EXPECT_TRUE(layer0Is(before));
+}
+
 TEST_F(StudioTest, UndoDropsPendingLayers) {
   studio.openPhoto(writePhoto("a.png", 6, 4, 1));
   invertOperation(undo_caption::kEffect);
