@@ -48,4 +48,27 @@ void colorizeRow(std::uint8_t* row, int width, const std::uint8_t* blue, const s
 // Saturation change by a whole amount −300 ≤ a ≤ 300.
 void saturationRow(std::uint8_t* row, int width, int amount) noexcept;
 
+// The bilinear stretch of an overlay and the tints by it. Arrays marked "padded" run whole vectors
+// and may be read or written up to kPadding elements past their end.
+inline constexpr std::size_t kPadding = 64;
+
+// packed[x] = blue | green << 8 | red << 16 of pixel x of a row; packed padded.
+void packPixels(std::uint32_t* packed, const std::uint8_t* row, int width) noexcept;
+// out[3x + c] = a · 256 + (b − a) · weight[x] of channel c of the pixels a = packed[first[x]] and
+// b = packed[first[x] + 1] (blue | green << 8 | red << 16); all padded (padding entries of first
+// and weight 0).
+void stretchGather(std::uint16_t* out, const std::uint32_t* packed, const std::int32_t* first, const std::int32_t* weight,
+                   int width) noexcept;
+// The vertical blend of two stretched rows into bytes: out[i] = (⌊upper[i] · wu / 2^16⌋ +
+// ⌊lower[i] · wl / 2^16⌋ + 128) >> 8, or (upper[i] + 128) >> 8 without a lower row; all padded.
+void blendOverlayRows(std::uint8_t* out, const std::uint16_t* upper, const std::uint16_t* lower,
+                      std::uint16_t upperWeight, std::uint16_t lowerWeight, std::size_t count) noexcept;
+// The unit brightness tint: each channel c of a pixel becomes round-half-even(ov · S / 600),
+// clamped, S the pixel's B + G + R and ov the same channel of the overlay row.
+void brightnessTintRow(std::uint8_t* row, const std::uint8_t* overlay, int width) noexcept;
+// The offset tint over a run of channel bytes: byte + sizes[ov] where ov ≥ threshold (ov < threshold
+// when falling), byte − sizes[ov] elsewhere, clamped to 0 … 255.
+void offsetTintRow(std::uint8_t* bytes, const std::uint8_t* overlay, std::size_t count, const std::uint8_t* sizes,
+                   std::uint8_t threshold, bool falling) noexcept;
+
 }  // namespace virmeya::simd

@@ -1,24 +1,19 @@
-// The AVX-512 overlay tints against the portable ones, byte for byte, on photos and overlays of
-// awkward sizes, and the wide brightness tint against the rounding rule for every pair it meets.
+// The vector overlay tints against the portable ones, byte for byte, on every vector target this
+// machine runs, on photos and overlays of awkward sizes, and the brightness tint against the
+// rounding rule for every (overlay, S) pair.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cstdint>
+#include <functional>
 #include <string>
+#include <vector>
 
 #include "algorithms/colour_effects.h"
-#include "imaging/bgr_vectors.h"
+#include "imaging/simd/kernels.h"
 
 namespace virmeya {
 namespace {
-
-// Switches the vector kernels off for its lifetime.
-struct PortableKernels {
-  PortableKernels() { simd::forcePortableKernels(true); }
-  ~PortableKernels() { simd::forcePortableKernels(false); }
-  PortableKernels(const PortableKernels&) = delete;
-  PortableKernels& operator=(const PortableKernels&) = delete;
-};
 
 // Every byte drawn from a small linear congruential generator, so a fault shows on any channel.
 Bitmap noise(int width, int height, std::uint32_t seed) {
@@ -72,49 +67,48 @@ std::vector<Case> cases() {
   return out;
 }
 
-#define REQUIRE_WIDE_KERNELS() \
-  if (!simd::useAvx512Vbmi()) GTEST_SKIP() << "this processor has no AVX-512 byte permutes"
-
-TEST(OverlayTintsWide, BrightnessTintMatchesThePortableKernelAtEverySize) {
-  REQUIRE_WIDE_KERNELS();
-  std::uint32_t seed = 1;
-  for (const Case& c : cases()) {
-    const Bitmap photo = noise(c.photo.width, c.photo.height, ++seed);
-    const Bitmap overlay = noise(c.overlay.width, c.overlay.height, ++seed);
-    Bitmap wide = photo.clone(), portable = photo.clone();
-    brightnessTint(wide, overlay);
-    {
-      PortableKernels off;
-      brightnessTint(portable, overlay);
-    }
-    ASSERT_EQ(firstDifference(wide, portable), "") << "photo " << c.photo.width << "×" << c.photo.height << ", overlay "
-                                                   << c.overlay.width << "×" << c.overlay.height;
-    ASSERT_FALSE(wide.samePixels(photo)) << "the tint changed nothing";
+// `tint` on copies of `photo` through the portable loops and on each vector target: the first
+// difference, or "" when all agree. `onVectors` receives the result of the best target.
+std::string compareTargets(const Bitmap& photo, const std::function<void(Bitmap&)>& tint, Bitmap* onVectors = nullptr) {
+  Bitmap portable = photo.clone();
+  simd::forcePortableKernels(true);
+  tint(portable);
+  simd::forcePortableKernels(false);
+  const std::vector<std::int64_t> targets = simd::vectorTargets();
+  for (auto t = targets.rbegin(); t != targets.rend(); ++t) {
+    Bitmap fast = photo.clone();
+    simd::restrictToTarget(*t);
+    tint(fast);
+    simd::restrictToTarget(0);
+    const std::string difference = firstDifference(fast, portable);
+    if (!difference.empty()) return simd::targetName(*t) + " " + difference;
+    if (onVectors != nullptr) *onVectors = std::move(fast);
   }
+  if (onVectors != nullptr && targets.empty()) *onVectors = std::move(portable);
+  return "";
 }
 
-TEST(OverlayTintsWide, OffsetTintMatchesThePortableKernelAtEverySizeAndStrength) {
-  REQUIRE_WIDE_KERNELS();
-  std::uint32_t seed = 100;
-  // 80 is what Apply passes; 125 has halves; 300 moves past the whole byte range; −60 inverts.
-  for (const int strength : {80, 125, 300, -60, 0}) {
+TEST(OverlayTintKernels, MatchThePortableLoopsAtEverySizeAndStrength) {
+  std::uint32_t seed = 1;
+  // Brightness (no strength), then offsets: 80 is what Apply passes; 125 has halves; 300 moves past
+  // the whole byte range; −60 inverts; 0 changes nothing.
+  for (const int strength : {-1000, 80, 125, 300, -60, 0}) {
     for (const Case& c : cases()) {
       const Bitmap photo = noise(c.photo.width, c.photo.height, ++seed);
       const Bitmap overlay = noise(c.overlay.width, c.overlay.height, ++seed);
-      Bitmap wide = photo.clone(), portable = photo.clone();
-      offsetTint(wide, overlay, strength);
-      {
-        PortableKernels off;
-        offsetTint(portable, overlay, strength);
-      }
-      ASSERT_EQ(firstDifference(wide, portable), "") << "strength " << strength << ", photo " << c.photo.width << "×"
-                                                     << c.photo.height << ", overlay " << c.overlay.width << "×"
-                                                     << c.overlay.height;
-      if (strength == 0) {
-        ASSERT_TRUE(wide.samePixels(photo)) << "no strength, no change";
-      } else {
-        ASSERT_FALSE(wide.samePixels(photo)) << "the tint changed nothing";
-      }
+      Bitmap result;
+      const std::string difference = compareTargets(photo, [&](Bitmap& b) {
+        if (strength == -1000) {
+          brightnessTint(b, overlay);
+        } else {
+          offsetTint(b, overlay, strength);
+        }
+      }, &result);
+      const std::string what = (strength == -1000 ? std::string("brightness") : "offset " + std::to_string(strength)) +
+                               ", photo " + std::to_string(c.photo.width) + "×" + std::to_string(c.photo.height) +
+                               ", overlay " + std::to_string(c.overlay.width) + "×" + std::to_string(c.overlay.height);
+      ASSERT_EQ(difference, "") << what;
+      ASSERT_EQ(result.samePixels(photo), strength == 0) << what << ": only no strength changes nothing";
     }
   }
 }
@@ -127,8 +121,7 @@ int roundedBy600(int n) {
   return std::min(q, 255);
 }
 
-TEST(OverlayTintsWide, BrightnessTintOfEveryOverlayValueAndSumFollowsTheRule) {
-  REQUIRE_WIDE_KERNELS();
+TEST(OverlayTintKernels, BrightnessTintOfEveryOverlayValueAndSumFollowsTheRule) {
   // Row = overlay value, column = S; the channels hold S in three different splits.
   Bitmap photo(766, 256), overlay(766, 256);
   for (int y = 0; y < 256; ++y) {
@@ -139,13 +132,8 @@ TEST(OverlayTintsWide, BrightnessTintOfEveryOverlayValueAndSumFollowsTheRule) {
       overlay.setPixel(s, y, rgb(u8(y), u8(255 - y), u8((y + s) & 255)));
     }
   }
-  Bitmap wide = photo.clone(), portable = photo.clone();
-  brightnessTint(wide, overlay);
-  {
-    PortableKernels off;
-    brightnessTint(portable, overlay);
-  }
-  ASSERT_EQ(firstDifference(wide, portable), "");
+  Bitmap wide;
+  ASSERT_EQ(compareTargets(photo, [&](Bitmap& b) { brightnessTint(b, overlay); }, &wide), "");
   for (int y = 0; y < 256; ++y) {
     for (int s = 0; s <= 765; ++s) {
       const Bgr o = overlay.pixel(s, y);
