@@ -210,9 +210,14 @@ QRectF ImageView::layerRectOnScreen(int index) const {
 void ImageView::updateScrollBars() {
   const QRectF bounds = documentBounds();
   const double s = zoom_ / 100.0;
-  const int contentW = static_cast<int>(std::ceil(bounds.width() * s));
-  const int contentH = static_cast<int>(std::ceil(bounds.height() * s));
-  const QSize area = viewport()->size();
+  // A zoom computed to fit (401 · 100 / 6000, say) gives back 401.00000000000006: no extra pixel.
+  const int contentW = static_cast<int>(std::ceil(bounds.width() * s - 1e-6));
+  const int contentH = static_cast<int>(std::ceil(bounds.height() * s - 1e-6));
+  // A picture that fits the view without scroll bars gets none, even while bars shown for an earlier
+  // zoom still take their room from the viewport.
+  const QSize whole = maximumViewportSize();
+  const bool fitsWhole = contentW <= whole.width() && contentH <= whole.height();
+  const QSize area = fitsWhole ? whole : viewport()->size();
   horizontalScrollBar()->setRange(0, std::max(0, contentW - area.width()));
   horizontalScrollBar()->setPageStep(area.width());
   horizontalScrollBar()->setSingleStep(std::max(1, area.width() / 20));

@@ -160,6 +160,8 @@ void JpegOptimizeDialog::followView(ImageView* from, ImageView* to) {
 }
 
 void JpegOptimizeDialog::activate() {
+  // The fit needs the views' frames as the style draws them, which the first show has not yet set.
+  for (ImageView* view : {sr_, ds_}) view->ensurePolished();
   const Bitmap& layer0 = saving_.studio().image().layer(0).bitmap;
   showPicture(sr_, srImage_, layer0.copyPixels());
   source_->setText(sourceSizeText(layer0.width(), layer0.height()));

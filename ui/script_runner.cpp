@@ -4,6 +4,7 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QDialog>
 #include <QDir>
 #include <QEventLoop>
 #include <QFileInfo>
@@ -74,19 +75,72 @@ void scrollCommand(ScriptRunner&, MainWindow& window, const MacroArgs& a, const 
   view.verticalScrollBar()->setValue(view.verticalScrollBar()->value() + dy);
 }
 
+QDialog* shownDialog(MainWindow& window) {
+  for (QDialog* d : window.findChildren<QDialog*>()) {
+    if (d->isVisible()) return d;
+  }
+  return nullptr;
+}
+
+void dialogCommand(ScriptRunner&, MainWindow& window, const MacroArgs& a, const QString&) {
+  const QString name = a.words.at(0);
+  if (name == QLatin1String("close")) {
+    for (QDialog* d : window.findChildren<QDialog*>()) d->hide();
+    return;
+  }
+  auto* dialog = window.findChild<QDialog*>(name);
+  if (dialog == nullptr) throw MacroError(QStringLiteral("dialog: у окна нет диалога «%1»").arg(name));
+  // Shown without its own event loop, so that the script goes on and can take a screenshot of it.
+  dialog->show();
+  dialog->raise();
+}
+
 void screenshotCommand(ScriptRunner&, MainWindow& window, const MacroArgs& a, const QString& baseDir) {
   const QString path = resolve(baseDir, a.words.at(0));
-  if (!window.grab().save(path)) {
+  QWidget* shown = shownDialog(window);
+  if (!(shown ? shown : static_cast<QWidget*>(&window))->grab().save(path)) {
     throw MacroError(QStringLiteral("не удалось записать снимок окна «%1»").arg(QDir::toNativeSeparators(path)));
   }
 }
+
+// While it lives, the window's close question gets `answer` (and the save dialog of "Да" the name
+// `savePath`); without an answer the question stays as the runner set it: a failure of the script.
+class AnsweredQuestion {
+ public:
+  AnsweredQuestion(MainWindow& window, std::optional<CloseAnswer> answer, QString savePath, bool* asked = nullptr)
+      : saving_(answer ? window.findChild<SavingActions*>() : nullptr) {
+    if (saving_ == nullptr) return;
+    question_ = saving_->closeQuestion;
+    dialog_ = saving_->saveDialog;
+    saving_->closeQuestion = [answer, asked] {
+      if (asked) *asked = true;
+      return *answer;
+    };
+    saving_->saveDialog = [savePath](int type) { return SaveDialogOutcome{savePath, type}; };
+  }
+  ~AnsweredQuestion() {
+    if (saving_ == nullptr) return;
+    saving_->closeQuestion = question_;
+    saving_->saveDialog = dialog_;
+  }
+  AnsweredQuestion(const AnsweredQuestion&) = delete;
+  AnsweredQuestion& operator=(const AnsweredQuestion&) = delete;
+
+ private:
+  SavingActions* saving_;
+  std::function<CloseAnswer()> question_;
+  std::function<SaveDialogOutcome(int)> dialog_;
+};
 
 const std::vector<WindowCommand>& commandTable() {
   static const std::vector<WindowCommand> table = {
       {{"zoom", "PERCENT", "масштаб окна в процентах (как ползунок «Масштаб»)", 1, 1, nullptr}, zoomCommand},
       {{"fit", "", "кнопка «Уместить»", 0, 0, nullptr}, fitCommand},
       {{"scroll", "DX DY", "прокрутить вид на DX, DY пикселей экрана", 2, 2, nullptr}, scrollCommand},
-      {{"screenshot", "PATH", "снимок окна в файл PNG", 1, 1, nullptr}, screenshotCommand},
+      {{"screenshot", "PATH", "снимок окна (или открытого диалога) в файл PNG", 1, 1, nullptr}, screenshotCommand},
+      {{"dialog", "NAME|close", "показать диалог окна по имени (TVisualJPEG, FilterSetup, …) или закрыть открытые", 1,
+        1, nullptr},
+       dialogCommand},
   };
   return table;
 }
@@ -161,20 +215,9 @@ void ScriptRunner::waitUntilIdle() {
 }
 
 void ScriptRunner::closeWindow(std::optional<CloseAnswer> answer, const QString& savePath) {
-  auto* saving = window_.findChild<SavingActions*>();
   bool asked = false;
-  if (saving != nullptr && answer) {
-    const auto previousQuestion = saving->closeQuestion;
-    const auto previousDialog = saving->saveDialog;
-    saving->closeQuestion = [&] {
-      asked = true;
-      return *answer;
-    };
-    saving->saveDialog = [&](int type) { return SaveDialogOutcome{resolve(baseDir_, savePath), type}; };
-    window_.close();
-    saving->closeQuestion = previousQuestion;
-    saving->saveDialog = previousDialog;
-  } else {
+  {
+    const AnsweredQuestion answered(window_, answer, resolve(baseDir_, savePath), &asked);
     window_.close();
   }
   quit_ = !window_.isVisible();
@@ -222,26 +265,35 @@ void ScriptRunner::runLine(const QString& line) {
     closeWindow(std::nullopt, {});
     handled = true;
   }
+  // The close question's answer a command brings along (answer=yes|no|cancel, save=PATH for "Да").
+  auto closeAnswer = [&]() -> std::optional<CloseAnswer> {
+    if (!args.hasOption(QStringLiteral("answer"))) return std::nullopt;
+    const QString word = args.option(QStringLiteral("answer")).toLower();
+    if (word == QLatin1String("yes")) return CloseAnswer::Yes;
+    if (word == QLatin1String("no")) return CloseAnswer::No;
+    if (word == QLatin1String("cancel")) return CloseAnswer::Cancel;
+    throw MacroError(QStringLiteral("%1: ожидается answer=yes, answer=no или answer=cancel").arg(name));
+  };
   if (!handled && name == QLatin1String("close")) {
     // The window's own close path, with the close question answered as the command says.
-    const QString word = args.option(QStringLiteral("answer")).toLower();
-    std::optional<CloseAnswer> answer;
-    if (word == QLatin1String("yes")) answer = CloseAnswer::Yes;
-    if (word == QLatin1String("no")) answer = CloseAnswer::No;
-    if (word == QLatin1String("cancel")) answer = CloseAnswer::Cancel;
+    const std::optional<CloseAnswer> answer = closeAnswer();
     if (!answer) throw MacroError(QStringLiteral("close: ожидается answer=yes, answer=no или answer=cancel"));
     closeWindow(answer, args.option(QStringLiteral("save")));
     handled = true;
   }
   if (!handled && (name == QLatin1String("open") || name == QLatin1String("open-recent"))) {
-    // Through the window: the close question first, then the fitting and the notices it shows.
-    if (name == QLatin1String("open")) {
-      if (args.words.size() != 1) throw MacroError(QStringLiteral("open: ожидается open PATH"));
+    // Through the window: the close question first (answered by answer=…), then the fitting and the
+    // notices it shows.
+    const bool open = name == QLatin1String("open");
+    if (args.words.size() != 1) {
+      throw MacroError(QStringLiteral("%1: ожидается %1 %2").arg(name, open ? QStringLiteral("PATH") : QStringLiteral("INDEX")));
+    }
+    const AnsweredQuestion answered(window_, closeAnswer(), resolve(baseDir_, args.option(QStringLiteral("save"))));
+    if (open) {
       window_.openPhoto(QFileInfo(resolve(baseDir_, args.words.at(0))).absoluteFilePath());
     } else {
       const int count = static_cast<int>(window_.studio().recentStrip().size());
       if (count == 0) throw MacroError(QStringLiteral("список недавних файлов пуст"));
-      if (args.words.size() != 1) throw MacroError(QStringLiteral("open-recent: ожидается open-recent INDEX"));
       window_.studio().selectRecent(args.intWord(0, 0, count - 1));
       window_.openSelectedRecent();
     }

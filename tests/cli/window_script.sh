@@ -54,6 +54,24 @@ run "$dir/ask.txt" >"$dir/out" 2>"$dir/err"; code=$?
 [ "$code" = 4 ] || fail "unanswered close question exit $code"
 grep -q 'строка 4: окно спрашивает «Сохранить изображение?»' "$dir/err" || fail "close question: $(cat "$dir/err")"
 
+# Opening over unsaved changes takes the answer along; a dialog is shown and grabbed.
+cat > "$dir/answer.txt" <<'SCRIPT'
+open photo.ppm
+effect category=Цветовые item=Соляризация variant=1
+open photo.ppm answer=cancel
+state
+open photo.ppm answer=no
+state
+dialog TVisualJPEG
+screenshot dialog.png
+dialog close
+quit
+SCRIPT
+out=$(run "$dir/answer.txt" 2>"$dir/err"); code=$?
+[ "$code" = 0 ] || fail "answered open exit $code: $(cat "$dir/err")"
+[ "$(grep -c '"modified":true' <<< "$out")" = 1 ] || fail "cancel keeps the change, no drops it: $out"
+[ -s "$dir/dialog.png" ] || fail "no dialog screenshot"
+
 run "$dir/missing.txt" 2>/dev/null; code=$?
 [ "$code" = 2 ] || fail "missing script exit $code"
 

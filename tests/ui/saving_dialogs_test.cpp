@@ -308,8 +308,8 @@ TEST_F(SavingUiTest, OptimizeDialogViewsOpenFittedAndMoveTogether) {
   ImageView* ds = dialog.jpegView();
   for (ImageView* view : {sr, ds}) {
     SCOPED_TRACE(view->objectName().toStdString());
-    EXPECT_FALSE(view->horizontalScrollBar()->isVisible());
-    EXPECT_FALSE(view->verticalScrollBar()->isVisible());
+    EXPECT_EQ(view->horizontalScrollBar()->maximum(), 0);  // nothing to scroll: no scroll bars
+    EXPECT_EQ(view->verticalScrollBar()->maximum(), 0);
     EXPECT_LE(6000 * view->zoom() / 100.0, view->viewport()->width() + 0.5);
     EXPECT_LE(4000 * view->zoom() / 100.0, view->viewport()->height() + 0.5);
   }
