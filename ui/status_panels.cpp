@@ -37,7 +37,7 @@ void StatusPanels::setPanelText(int index, const QString& text) {
     return;
   }
   panel(index)->setText(text);
-  if (index == 2) layoutPanels();
+  layoutPanels();
 }
 
 void StatusPanels::showHint() {
@@ -68,11 +68,13 @@ void StatusPanels::resizeEvent(QResizeEvent* event) {
 }
 
 void StatusPanels::layoutPanels() {
-  // The zoom panel always shows its whole text; the hint panel takes the rest of the window's width
-  // (at least its own width when the window allows), so long hints are cut as late as possible.
-  const int zoomWidth = std::max(kPanelWidths[2], panels_[2]->fontMetrics().horizontalAdvance(panels_[2]->text()) + 16);
-  const int hintWidth = std::max(width() - kPanelWidths[1] - zoomWidth, 100);
-  const int widths[] = {hintWidth, kPanelWidths[1], std::max(zoomWidth, width() - hintWidth - kPanelWidths[1])};
+  // The size and zoom panels are as wide as their texts need (the size panel at most its own
+  // width); the hint panel takes the rest of the window, so long hints are cut as late as possible.
+  auto textWidth = [this](int i) { return panels_[i]->fontMetrics().horizontalAdvance(texts_[i]) + 16; };
+  const int sizeWidth = std::clamp(textWidth(1), kPanelWidths[2], kPanelWidths[1]);
+  const int zoomWidth = std::max(kPanelWidths[2], textWidth(2));
+  const int hintWidth = std::max(width() - sizeWidth - zoomWidth, 100);
+  const int widths[] = {hintWidth, sizeWidth, std::max(zoomWidth, width() - hintWidth - sizeWidth)};
   const int h = height();
   int x = 0;
   for (std::size_t i = 0; i < panels_.size(); ++i) {
