@@ -47,8 +47,11 @@ StretchPosition stretchPosition(int t, int target, int source) {
 // source row about once per band.
 class Stretch {
  public:
-  Stretch(const Bitmap& source, int width, int height) : source_(source), width_(width), height_(height) {
-    identity_ = source.width() == width && source.height() == height;
+  // With `rowsWanted` a source of the target's size is stretched too (every weight 0), so rows()
+  // serves every size.
+  Stretch(const Bitmap& source, int width, int height, bool rowsWanted = false)
+      : source_(source), width_(width), height_(height) {
+    identity_ = !rowsWanted && source.width() == width && source.height() == height;
     if (identity_) return;
     columns_.resize(static_cast<std::size_t>(width));
     for (int x = 0; x < width; ++x) columns_[static_cast<std::size_t>(x)] = position(x, width, source.width());
@@ -75,9 +78,15 @@ class Stretch {
       out_.resize(bytes_ + simd::kPadding);
       packed_.assign(static_cast<std::size_t>(s.source_.width()) + 1 + simd::kPadding, 0);
     }
-    // The stretched row y: 3 × width bytes, blue, green, red.
-    const std::uint8_t* row(int y) {
-      if (s_.identity_) return s_.source_.row(y);
+    // The two horizontally stretched source rows of row y, 3 × width values a · 256 + (b − a) · w
+    // each, and their weights scaled to 16 bits (the blend stays in 16-bit lanes: multiply-high);
+    // no lower row where the row falls on a source row. Not for an unstretched source.
+    struct Rows {
+      const std::uint16_t* upper;
+      const std::uint16_t* lower;
+      std::uint16_t upperWeight, lowerWeight;
+    };
+    Rows rows(int y) {
       const Position& p = s_.rows_[static_cast<std::size_t>(y)];
       if (upperIndex_ != p.first) {
         if (lowerIndex_ == p.first) {
@@ -88,25 +97,25 @@ class Stretch {
           upperIndex_ = p.first;
         }
       }
-      if (p.weight == 0) {
-        if (vectors_) {
-          simd::blendOverlayRows(out_.data(), upper_.data(), nullptr, 0, 0, bytes_);
-        } else {
-          for (std::size_t i = 0; i < bytes_; ++i) out_[i] = static_cast<std::uint8_t>((upper_[i] + 128) >> 8);
-        }
-        return out_.data();
-      }
+      if (p.weight == 0) return {upper_.data(), nullptr, 0, 0};
       if (lowerIndex_ != p.second) {
         stretchRow(p.second, lower_);
         lowerIndex_ = p.second;
       }
-      // Weights scaled to 16 bits so the blend stays in 16-bit lanes (multiply-high).
-      const std::uint16_t wl = static_cast<std::uint16_t>(p.weight << 8);
-      const std::uint16_t wu = static_cast<std::uint16_t>((256 - p.weight) << 8);
+      return {upper_.data(), lower_.data(), static_cast<std::uint16_t>((256 - p.weight) << 8),
+              static_cast<std::uint16_t>(p.weight << 8)};
+    }
+
+    // The stretched row y: 3 × width bytes, blue, green, red.
+    const std::uint8_t* row(int y) {
+      if (s_.identity_) return s_.source_.row(y);
+      const Rows r = rows(y);
       if (vectors_) {
-        simd::blendOverlayRows(out_.data(), upper_.data(), lower_.data(), wu, wl, bytes_);
+        simd::blendOverlayRows(out_.data(), r.upper, r.lower, r.upperWeight, r.lowerWeight, bytes_);
+      } else if (r.lower == nullptr) {
+        for (std::size_t i = 0; i < bytes_; ++i) out_[i] = static_cast<std::uint8_t>((r.upper[i] + 128) >> 8);
       } else {
-        blendRows(out_.data(), upper_.data(), lower_.data(), wu, wl, bytes_);
+        blendRows(out_.data(), r.upper, r.lower, r.upperWeight, r.lowerWeight, bytes_);
       }
       return out_.data();
     }
@@ -441,17 +450,23 @@ void offsetTint(Bitmap& target, const Bitmap& overlay, int strength, int kPercen
     }
   }
   ProgressRun run(progress, target.height());
-  const Stretch stretch(overlay, target.width(), target.height());
+  // The vector kernel blends the two stretched rows itself.
+  const Stretch stretch(overlay, target.width(), target.height(), steps.has_value());
   const int bytes = 3 * target.width();
   parallelRows(target.height(), [&](int y0, int y1) {
     Stretch::Reader reader(stretch);
     std::vector<std::int16_t> d(static_cast<std::size_t>(bytes));
     for (int y = y0; y < y1; ++y) {
-      const std::uint8_t* o = reader.row(y);
       std::uint8_t* p = target.row(y);
       if (steps) {
-        simd::offsetTintRow(p, o, static_cast<std::size_t>(bytes), steps->size.data(), steps->threshold, steps->falling);
-      } else if (arithmetic) {
+        const Stretch::Reader::Rows o = reader.rows(y);
+        simd::offsetTintRow(p, o.upper, o.lower, o.upperWeight, o.lowerWeight, static_cast<std::size_t>(bytes),
+                            steps->size.data(), steps->threshold, steps->falling);
+        run.advance();
+        continue;
+      }
+      const std::uint8_t* o = reader.row(y);
+      if (arithmetic) {
         offsetRow(p, o, static_cast<std::uint16_t>(strength), base, bytes);
       } else if (scaled.empty()) {
         // One lookup per channel in the table of every (overlay, channel) pair.

@@ -264,15 +264,34 @@ void BrightnessTintRow(std::uint8_t* row, const std::uint8_t* overlay, int width
   });
 }
 
+// The overlay bytes of the vertical blend, as BlendOverlayRows writes them, of a vector's worth of
+// channel values from the padded stretched rows.
+HWY_INLINE V8 blendedOverlay(const std::uint16_t* upper, const std::uint16_t* lower, V16 wu, V16 wl) {
+  const hn::RebindToUnsigned<D16> du;
+  const std::size_t n = hn::Lanes(du);
+  auto half = [&](std::size_t at) {
+    auto v = hn::LoadU(du, upper + at);
+    if (lower != nullptr) {
+      v = hn::Add(hn::MulHigh(v, hn::BitCast(du, wu)), hn::MulHigh(hn::LoadU(du, lower + at), hn::BitCast(du, wl)));
+    }
+    return hn::BitCast(D16(), hn::ShiftRight<8>(hn::Add(v, hn::Set(du, 128))));
+  };
+  return narrowClamped(half(0), half(n));
+}
+
 // c' = c + |d| where the overlay value is on the raising side of the threshold, c − |d| elsewhere,
-// with unsigned saturation; |d| from a byte table.
-void OffsetTintRow(std::uint8_t* bytes, const std::uint8_t* overlay, std::size_t count, const std::uint8_t* sizes,
-                   std::uint8_t threshold, bool falling) {
+// with unsigned saturation; |d| from a byte table. The overlay is blended from its two stretched
+// rows on the way (no lower row: upper alone).
+void OffsetTintRow(std::uint8_t* bytes, const std::uint16_t* upper, const std::uint16_t* lower, std::uint16_t upperWeight,
+                   std::uint16_t lowerWeight, std::size_t count, const std::uint8_t* sizes, std::uint8_t threshold,
+                   bool falling) {
   const D8 d;
   const ByteTable256 size(sizes);
   const V8 limit = hn::Set(d, threshold);
-  auto run = [&](std::uint8_t* p, const std::uint8_t* o) {
-    const V8 ov = hn::LoadU(d, o), pixels = hn::LoadU(d, p), s = size(ov);
+  const V16 wu = hn::Set(D16(), static_cast<std::int16_t>(upperWeight)), wl = hn::Set(D16(), static_cast<std::int16_t>(lowerWeight));
+  auto run = [&](std::uint8_t* p, std::size_t at) {
+    const V8 ov = blendedOverlay(upper + at, lower == nullptr ? nullptr : lower + at, wu, wl);
+    const V8 pixels = hn::LoadU(d, p), s = size(ov);
     const auto below = hn::Lt(ov, limit);
     const V8 up = hn::SaturatedAdd(pixels, s), down = hn::SaturatedSub(pixels, s);
     hn::StoreU(falling ? hn::IfThenElse(below, up, down) : hn::IfThenElse(below, down, up), d, p);
@@ -281,13 +300,12 @@ void OffsetTintRow(std::uint8_t* bytes, const std::uint8_t* overlay, std::size_t
   std::size_t i = 0;
   for (; i + n <= count; i += n) {
     hwy::Prefetch(bytes + i + kPrefetchAhead);
-    run(bytes + i, overlay + i);
+    run(bytes + i, i);
   }
   if (i < count) {
-    HWY_ALIGN std::uint8_t p[HWY_MAX_BYTES] = {}, o[HWY_MAX_BYTES] = {};
+    HWY_ALIGN std::uint8_t p[HWY_MAX_BYTES] = {};
     std::memcpy(p, bytes + i, count - i);
-    std::memcpy(o, overlay + i, count - i);
-    run(p, o);
+    run(p, i);
     std::memcpy(bytes + i, p, count - i);
   }
 }
@@ -307,7 +325,8 @@ void BlendOverlayRows(std::uint8_t*, const std::uint16_t*, const std::uint16_t*,
   HWY_ABORT("no vector target");
 }
 void BrightnessTintRow(std::uint8_t*, const std::uint8_t*, int, const std::int16_t*) { HWY_ABORT("no vector target"); }
-void OffsetTintRow(std::uint8_t*, const std::uint8_t*, std::size_t, const std::uint8_t*, std::uint8_t, bool) {
+void OffsetTintRow(std::uint8_t*, const std::uint16_t*, const std::uint16_t*, std::uint16_t, std::uint16_t, std::size_t,
+                   const std::uint8_t*, std::uint8_t, bool) {
   HWY_ABORT("no vector target");
 }
 #endif
@@ -376,9 +395,10 @@ void brightnessTintRow(std::uint8_t* row, const std::uint8_t* overlay, int width
   HWY_DYNAMIC_DISPATCH(BrightnessTintRow)(row, overlay, width, kTintConstants);
 }
 
-void offsetTintRow(std::uint8_t* bytes, const std::uint8_t* overlay, std::size_t count, const std::uint8_t* sizes,
+void offsetTintRow(std::uint8_t* bytes, const std::uint16_t* upper, const std::uint16_t* lower,
+                   std::uint16_t upperWeight, std::uint16_t lowerWeight, std::size_t count, const std::uint8_t* sizes,
                    std::uint8_t threshold, bool falling) noexcept {
-  HWY_DYNAMIC_DISPATCH(OffsetTintRow)(bytes, overlay, count, sizes, threshold, falling);
+  HWY_DYNAMIC_DISPATCH(OffsetTintRow)(bytes, upper, lower, upperWeight, lowerWeight, count, sizes, threshold, falling);
 }
 
 }  // namespace virmeya::simd

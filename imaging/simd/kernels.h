@@ -67,8 +67,10 @@ void blendOverlayRows(std::uint8_t* out, const std::uint16_t* upper, const std::
 // clamped, S the pixel's B + G + R and ov the same channel of the overlay row.
 void brightnessTintRow(std::uint8_t* row, const std::uint8_t* overlay, int width) noexcept;
 // The offset tint over a run of channel bytes: byte + sizes[ov] where ov ≥ threshold (ov < threshold
-// when falling), byte − sizes[ov] elsewhere, clamped to 0 … 255.
-void offsetTintRow(std::uint8_t* bytes, const std::uint8_t* overlay, std::size_t count, const std::uint8_t* sizes,
+// when falling), byte − sizes[ov] elsewhere, clamped to 0 … 255; ov the overlay value that
+// blendOverlayRows gives from the same (padded) rows and weights.
+void offsetTintRow(std::uint8_t* bytes, const std::uint16_t* upper, const std::uint16_t* lower,
+                   std::uint16_t upperWeight, std::uint16_t lowerWeight, std::size_t count, const std::uint8_t* sizes,
                    std::uint8_t threshold, bool falling) noexcept;
 
 }  // namespace virmeya::simd
