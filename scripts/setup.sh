@@ -9,7 +9,7 @@ packages=(
   qt6-base-dev qt6-base-dev-tools libgl-dev qt6-translations-l10n
   libjpeg62-turbo-dev libpng-dev libtiff-dev libgif-dev zlib1g-dev
   libgtest-dev libgmock-dev libbenchmark-dev libtbb-dev libhwy-dev
-  fonts-dejavu-core python3 poppler-utils
+  fonts-dejavu-core python3 poppler-utils time
 )
 missing=()
 for p in "${packages[@]}"; do

@@ -252,6 +252,7 @@ Bitmap decodeDibPixels(const std::uint8_t* data, std::size_t size, const Dib& di
 
 PictureInfo probeBmp(const std::uint8_t* data, std::size_t size) {
   const Dib dib = parseDib(data, size, kFileHeaderSize, false);
+  checkDecodeSize(dib.width, dib.height);
   PictureInfo info;
   info.width = static_cast<int>(dib.width);
   info.height = static_cast<int>(dib.height);

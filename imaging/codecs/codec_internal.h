@@ -8,6 +8,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "imaging/bitmap.h"
@@ -28,6 +29,21 @@ using Bytes = std::vector<std::uint8_t>;
 }
 inline void require(bool ok, const char* detail) {
   if (!ok) corrupt(detail);
+}
+
+// A library's own message (English, sometimes with byte counts) put in the user's words: the reason of
+// the first rule whose key the message contains, else `fallback`. The library text itself never
+// reaches the user.
+struct MessageRule {
+  const char* key;
+  const char* reason;
+};
+template <std::size_t N>
+std::string reasonFor(std::string_view message, const MessageRule (&rules)[N], const char* fallback) {
+  for (const MessageRule& rule : rules) {
+    if (message.find(rule.key) != std::string_view::npos) return rule.reason;
+  }
+  return fallback;
 }
 
 // A little-endian (or big-endian on request) reader over a byte span; every read past the end

@@ -95,14 +95,18 @@ struct FileBytes {
 class PictureFile {
  public:
   explicit PictureFile(const std::filesystem::path& path) {
-    fd_.fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    // Not blocking: opening a named pipe for reading would otherwise wait for a writer forever. Only a
+    // regular file is read, which the flag does not affect.
+    fd_.fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     if (fd_.fd < 0) {
       throw ImagingError(ImagingErrorKind::ReadFailed, errno == ENOENT ? "файл не найден" : errnoReason(errno));
     }
     struct stat st {};
     if (::fstat(fd_.fd, &st) != 0) throw ImagingError(ImagingErrorKind::ReadFailed, errnoReason(errno));
     if (S_ISDIR(st.st_mode)) throw ImagingError(ImagingErrorKind::ReadFailed, errnoReason(EISDIR));
-    if (!S_ISREG(st.st_mode)) throw ImagingError(ImagingErrorKind::ReadFailed, "это не обычный файл");
+    if (!S_ISREG(st.st_mode)) {
+      throw ImagingError(ImagingErrorKind::ReadFailed, "это не обычный файл, а канал, устройство или сокет");
+    }
     size_ = static_cast<std::uint64_t>(st.st_size);
   }
   int fd() const { return fd_.fd; }
@@ -212,6 +216,8 @@ PictureInfo probeUnwrapped(const std::uint8_t* data, std::size_t size) {
     case PictureFormat::Unknown:
       throw ImagingError(ImagingErrorKind::UnknownFormat, "формат файла не распознан");
   }
+  // Each probe applies its decoder's size rules; this catches any that would not.
+  checkDecodeSize(info.width, info.height);
   info.format = format;
   return info;
 }

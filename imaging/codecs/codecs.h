@@ -20,7 +20,8 @@ struct DecodedPicture {
   Bitmap bitmap;              // 24-bit pixels; the alpha plane when the file carries transparency
   PictureFormat format = PictureFormat::Unknown;
   int orientation = 1;        // the EXIF orientation found (already applied to bitmap), 1 when none
-  bool incomplete = false;    // the data ended early: the missing part is left grey (JPEG, TIFF) or dark
+  bool incomplete = false;    // the data ended early or is damaged: a missing part is left grey (JPEG, PNG,
+                              // TIFF) or dark
   std::string warning;        // why it is incomplete, in the user's words
 };
 

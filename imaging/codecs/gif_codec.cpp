@@ -35,10 +35,24 @@ struct Decoder {
   }
 };
 
-[[noreturn]] void gifFailed(int code) {
-  const char* text = GifErrorString(code);
-  corrupt(text != nullptr ? text : "ошибка GIF");
+// giflib's error codes in the user's words.
+const char* reasonFor(int code) {
+  switch (code) {
+    case D_GIF_ERR_READ_FAILED:
+    case D_GIF_ERR_EOF_TOO_SOON: return "файл GIF обрывается";
+    case D_GIF_ERR_NOT_GIF_FILE: return "это не файл GIF";
+    case D_GIF_ERR_NO_SCRN_DSCR: return "нет описания экрана";
+    case D_GIF_ERR_NO_IMAG_DSCR: return "нет описания кадра";
+    case D_GIF_ERR_NO_COLOR_MAP: return "нет палитры";
+    case D_GIF_ERR_WRONG_RECORD: return "неизвестный тип записи";
+    case D_GIF_ERR_DATA_TOO_BIG: return "кадр больше своего описания";
+    case D_GIF_ERR_NOT_ENOUGH_MEM: return "недостаточно памяти";
+    case D_GIF_ERR_IMAGE_DEFECT: return "данные кадра повреждены";
+    default: return "данные GIF повреждены";
+  }
 }
+
+[[noreturn]] void gifFailed(int code) { corrupt(reasonFor(code)); }
 
 GifFileType* openGif(MemoryInput& input) {
   int error = 0;
@@ -47,21 +61,9 @@ GifFileType* openGif(MemoryInput& input) {
   return gif;
 }
 
-}  // namespace
-
-PictureInfo probeGif(const std::uint8_t* data, std::size_t size) {
-  MemoryInput input{data, size, 0};
-  Decoder d{openGif(input)};
-  PictureInfo info;
-  info.width = d.gif->SWidth;
-  info.height = d.gif->SHeight;
-  return info;
-}
-
-void decodeGif(const std::uint8_t* data, std::size_t size, DecodedPicture& picture) {
-  MemoryInput input{data, size, 0};
-  Decoder d{openGif(input)};
-  GifFileType* gif = d.gif;
+// Reads the records up to the first frame's descriptor; returns the transparent index its graphic
+// control block names (-1 for none).
+int readToFirstFrame(GifFileType* gif) {
   int transparent = -1;
   while (true) {
     GifRecordType type = UNDEFINED_RECORD_TYPE;
@@ -82,19 +84,52 @@ void decodeGif(const std::uint8_t* data, std::size_t size, DecodedPicture& pictu
     }
     if (type != IMAGE_DESC_RECORD_TYPE) continue;
     if (DGifGetImageDesc(gif) == GIF_ERROR) gifFailed(gif->Error);
-    break;
+    return transparent;
   }
+}
 
+struct ScreenSize {
+  int width, height;
+};
+
+// The picture's size, checked: the logical screen, where a writer left a side of it at 0 the first
+// frame's extent. The probe and the decoder agree on it.
+ScreenSize screenSize(const GifFileType* gif) {
   const GifImageDesc& frame = gif->Image;
-  // Some writers leave the logical screen at 0 × 0: the frame then decides.
   const std::int64_t sw = gif->SWidth > 0 ? gif->SWidth : std::int64_t{frame.Left} + frame.Width;
   const std::int64_t sh = gif->SHeight > 0 ? gif->SHeight : std::int64_t{frame.Top} + frame.Height;
   checkDecodeSize(sw, sh);
   checkDecodeSize(frame.Width, frame.Height);
+  return {static_cast<int>(sw), static_cast<int>(sh)};
+}
+
+}  // namespace
+
+PictureInfo probeGif(const std::uint8_t* data, std::size_t size) {
+  MemoryInput input{data, size, 0};
+  Decoder d{openGif(input)};
+  const int transparent = readToFirstFrame(d.gif);
+  const ScreenSize screen = screenSize(d.gif);
+  PictureInfo info;
+  info.width = screen.width;
+  info.height = screen.height;
+  const GifImageDesc& frame = d.gif->Image;
+  const bool covers = frame.Left == 0 && frame.Top == 0 && frame.Width >= screen.width && frame.Height >= screen.height;
+  info.alpha = transparent >= 0 || !covers;
+  return info;
+}
+
+void decodeGif(const std::uint8_t* data, std::size_t size, DecodedPicture& picture) {
+  MemoryInput input{data, size, 0};
+  Decoder d{openGif(input)};
+  GifFileType* gif = d.gif;
+  const int transparent = readToFirstFrame(gif);
+  const ScreenSize screen = screenSize(gif);
+  const GifImageDesc& frame = gif->Image;
   const ColorMapObject* map = frame.ColorMap != nullptr ? frame.ColorMap : gif->SColorMap;
   if (map == nullptr || map->ColorCount <= 0 || map->Colors == nullptr) corrupt("нет палитры");
 
-  const int w = static_cast<int>(sw), h = static_cast<int>(sh);
+  const int w = screen.width, h = screen.height;
   const bool covers = frame.Left == 0 && frame.Top == 0 && frame.Width >= w && frame.Height >= h;
   Bgr background = kBlack;
   if (gif->SColorMap != nullptr && gif->SBackGroundColor >= 0 && gif->SBackGroundColor < gif->SColorMap->ColorCount) {

@@ -98,6 +98,8 @@ void decodeIco(const std::uint8_t* data, std::size_t size, DecodedPicture& pictu
     DecodedPicture inner;
     decodePng(p, e.size, inner);
     picture.bitmap = std::move(inner.bitmap);
+    picture.incomplete = inner.incomplete;
+    picture.warning = std::move(inner.warning);
   } else {
     picture.bitmap = decodeIcoBitmap(p, e.size);
   }

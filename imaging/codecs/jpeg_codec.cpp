@@ -20,31 +20,78 @@ constexpr int kMaxProgressiveScans = 500;
 constexpr int kRowsPerRead = 16;
 constexpr unsigned kExifMarker = JPEG_APP0 + 1;
 
+// libjpeg's two coefficient bytes per sample, for up to four full-resolution components: the most
+// memory the whole-picture store of a progressive file may take, per pixel, besides a little for tables.
+constexpr long kLibjpegBytesPerPixel = 8;
+constexpr long kLibjpegSlack = 16L << 20;
+
 struct ErrorManager {
   jpeg_error_mgr pub;
   std::jmp_buf jump;
-  std::string message;
+  std::string message;       // a reason of our own, in the user's words
+  int code = -1;             // else libjpeg's error code
   bool sawEof = false;       // the data ran out (libjpeg then inserts a fake end marker)
   bool hitMissingData = false;  // the entropy decoder needed bits that were not there
+  bool sawBadData = false;   // codes that mean nothing: the decoder skipped to the next restart point
 };
 
 [[noreturn]] void errorExit(j_common_ptr cinfo) {
   auto* err = reinterpret_cast<ErrorManager*>(cinfo->err);
-  if (err->message.empty()) {
-    char text[JMSG_LENGTH_MAX];
-    (*cinfo->err->format_message)(cinfo, text);
-    err->message = text;
-  }
+  if (err->message.empty() && err->code < 0) err->code = cinfo->err->msg_code;
   std::longjmp(err->jump, 1);
 }
 
 void emitMessage(j_common_ptr cinfo, int level) {
   auto* err = reinterpret_cast<ErrorManager*>(cinfo->err);
   if (level >= 0) return;  // trace messages
-  if (cinfo->err->msg_code == JWRN_JPEG_EOF) err->sawEof = true;
-  if (cinfo->err->msg_code == JWRN_HIT_MARKER) err->hitMissingData = true;
+  const int code = cinfo->err->msg_code;
+  if (code == JWRN_JPEG_EOF) err->sawEof = true;
+  if (code == JWRN_HIT_MARKER) err->hitMissingData = true;
+  if (code == JWRN_HUFF_BAD_CODE || code == JWRN_ARITH_BAD_CODE || code == JWRN_MUST_RESYNC) err->sawBadData = true;
   cinfo->err->num_warnings++;
 }
+
+struct CodeReason {
+  int code;
+  ImagingErrorKind kind;
+  const char* reason;
+};
+
+constexpr const char* kBadMarkers = "маркеры JPEG идут в неверном порядке";
+constexpr const char* kBadComponents = "неверное описание цветовых компонент";
+constexpr CodeReason kReasons[] = {
+    {JERR_NO_SOI, ImagingErrorKind::CorruptData, "это не файл JPEG"},
+    {JERR_INPUT_EMPTY, ImagingErrorKind::CorruptData, "файл JPEG обрывается"},
+    {JERR_INPUT_EOF, ImagingErrorKind::CorruptData, "файл JPEG обрывается"},
+    {JERR_SOF_NO_SOS, ImagingErrorKind::CorruptData, kBadMarkers},
+    {JERR_SOS_NO_SOF, ImagingErrorKind::CorruptData, kBadMarkers},
+    {JERR_SOF_DUPLICATE, ImagingErrorKind::CorruptData, kBadMarkers},
+    {JERR_SOI_DUPLICATE, ImagingErrorKind::CorruptData, kBadMarkers},
+    {JERR_EOI_EXPECTED, ImagingErrorKind::CorruptData, kBadMarkers},
+    {JERR_NO_IMAGE, ImagingErrorKind::CorruptData, "в файле нет изображения"},
+    {JERR_UNKNOWN_MARKER, ImagingErrorKind::CorruptData, "неизвестный маркер"},
+    {JERR_BAD_LENGTH, ImagingErrorKind::CorruptData, "неверная длина маркера"},
+    {JERR_NO_HUFF_TABLE, ImagingErrorKind::CorruptData, "нет нужной таблицы Хаффмана"},
+    {JERR_BAD_HUFF_TABLE, ImagingErrorKind::CorruptData, "неверная таблица Хаффмана"},
+    {JERR_DHT_INDEX, ImagingErrorKind::CorruptData, "неверная таблица Хаффмана"},
+    {JERR_NO_QUANT_TABLE, ImagingErrorKind::CorruptData, "нет нужной таблицы квантования"},
+    {JERR_DQT_INDEX, ImagingErrorKind::CorruptData, "неверная таблица квантования"},
+    {JERR_BAD_COMPONENT_ID, ImagingErrorKind::CorruptData, kBadComponents},
+    {JERR_COMPONENT_COUNT, ImagingErrorKind::CorruptData, kBadComponents},
+    {JERR_BAD_SAMPLING, ImagingErrorKind::CorruptData, kBadComponents},
+    {JERR_BAD_MCU_SIZE, ImagingErrorKind::CorruptData, kBadComponents},
+    {JERR_BAD_PROGRESSION, ImagingErrorKind::CorruptData, "неверные параметры прогрессивного прохода"},
+    {JERR_EMPTY_IMAGE, ImagingErrorKind::CorruptData, "нулевой размер изображения"},
+    {JERR_IMAGE_TOO_BIG, ImagingErrorKind::TooLarge, "изображение слишком велико"},
+    {JERR_WIDTH_OVERFLOW, ImagingErrorKind::TooLarge, "изображение слишком велико"},
+    {JERR_OUT_OF_MEMORY, ImagingErrorKind::TooLarge, "недостаточно памяти"},
+    {JERR_NO_BACKING_STORE, ImagingErrorKind::TooLarge, "изображению нужно больше памяти, чем его размер допускает"},
+    {JERR_BAD_PRECISION, ImagingErrorKind::Unsupported, "JPEG с точностью не 8 бит"},
+    {JERR_SOF_UNSUPPORTED, ImagingErrorKind::Unsupported, "этот вид JPEG (без потерь или иерархический)"},
+    {JERR_ARITH_NOTIMPL, ImagingErrorKind::Unsupported, "JPEG с арифметическим кодированием"},
+    {JERR_CONVERSION_NOTIMPL, ImagingErrorKind::Unsupported, "JPEG с таким цветовым пространством"},
+    {JERR_BAD_J_COLORSPACE, ImagingErrorKind::Unsupported, "JPEG с таким цветовым пространством"},
+};
 
 void outputNothing(j_common_ptr) {}
 
@@ -86,8 +133,30 @@ int orientationFromMarkers(const jpeg_decompress_struct& cinfo) {
 }
 
 [[noreturn]] void failFrom(const ErrorManager& err) {
-  // libjpeg's English text stays in the parentheses: it is what a bug report needs.
-  corrupt(err.message);
+  if (!err.message.empty()) corrupt(err.message);
+  for (const CodeReason& r : kReasons) {
+    if (r.code != err.code) continue;
+    if (r.kind == ImagingErrorKind::CorruptData) corrupt(r.reason);
+    if (r.kind == ImagingErrorKind::Unsupported) unsupported(r.reason);
+    throw ImagingError(r.kind, r.reason);
+  }
+  corrupt("данные изображения повреждены");
+}
+
+// The first scan of a progressive file (its DC scan) gives every block of its components at least one
+// bit. Data too short even for that holds almost nothing of the picture, yet decoding it would make
+// libjpeg allocate the whole-picture coefficient store: 2.8 KB claiming 30000 × 10000 took 2.6 GB.
+// (Arithmetic coding may spend less than a bit; such files are left alone.)
+void checkFirstScanFits(const jpeg_decompress_struct& cinfo) {
+  if (!cinfo.progressive_mode || cinfo.arith_code || cinfo.Ss != 0) return;
+  std::uint64_t blocks = 0;
+  for (int i = 0; i < cinfo.comps_in_scan; ++i) {
+    const jpeg_component_info* c = cinfo.cur_comp_info[i];
+    blocks += std::uint64_t{c->width_in_blocks} * c->height_in_blocks;
+  }
+  if (std::uint64_t{cinfo.src->bytes_in_buffer} * 8 < blocks) {
+    corrupt("обрывается: в нём нет данных даже для первого прохода изображения");
+  }
 }
 
 // A progressive picture whose data stopped between scans decodes without any missing-bits warning,
@@ -130,6 +199,8 @@ PictureInfo probeJpeg(const std::uint8_t* data, std::size_t size) {
   jpeg_mem_src(&d.cinfo, data, static_cast<unsigned long>(size));
   jpeg_save_markers(&d.cinfo, kExifMarker, 0xFFFF);
   jpeg_read_header(&d.cinfo, TRUE);
+  checkDecodeSize(d.cinfo.image_width, d.cinfo.image_height);
+  checkFirstScanFits(d.cinfo);
   info.width = static_cast<int>(d.cinfo.image_width);
   info.height = static_cast<int>(d.cinfo.image_height);
   info.orientation = orientationFromMarkers(d.cinfo);
@@ -153,13 +224,17 @@ void decodeJpeg(const std::uint8_t* data, std::size_t size, DecodedPicture& pict
   jpeg_read_header(&cinfo, TRUE);
   if (d.err.sawEof) corrupt("файл обрывается в заголовке");
   checkDecodeSize(cinfo.image_width, cinfo.image_height);
+  checkFirstScanFits(cinfo);
   // Saved markers live in the picture's memory pool, which finishing the decompression frees.
   picture.orientation = orientationFromMarkers(cinfo);
 
   const bool cmyk = cinfo.jpeg_color_space == JCS_CMYK || cinfo.jpeg_color_space == JCS_YCCK;
   cinfo.out_color_space = cmyk ? JCS_CMYK : JCS_EXT_BGR;
-  // Bounds libjpeg's own buffers (the whole-picture coefficient store of progressive files).
-  cinfo.mem->max_memory_to_use = 4000L * 1000 * 1000;
+  // Bounds libjpeg's own buffers (the whole-picture coefficient store of progressive files) by the
+  // picture's size; beyond it libjpeg stops rather than use temporary files.
+  cinfo.mem->max_memory_to_use =
+      kLibjpegBytesPerPixel * static_cast<long>(cinfo.image_width) * static_cast<long>(cinfo.image_height) +
+      kLibjpegSlack;
   jpeg_start_decompress(&cinfo);
 
   const int width = static_cast<int>(cinfo.output_width);
@@ -195,6 +270,9 @@ void decodeJpeg(const std::uint8_t* data, std::size_t size, DecodedPicture& pict
   if (d.err.hitMissingData || unfinished) {
     picture.incomplete = true;
     picture.warning = "файл JPEG обрывается: изображение загружено не полностью";
+  } else if (d.err.sawBadData) {
+    picture.incomplete = true;
+    picture.warning = "файл JPEG повреждён: часть изображения может быть искажена";
   }
   applyOrientation(bitmap, picture.orientation);
   picture.bitmap = std::move(bitmap);
@@ -327,7 +405,7 @@ Bytes compress(const Bitmap& bitmap, const JpegOptions& options, const Bytes& ex
   VectorDestination dest{};
   JSAMPROW rows[kRowsPerRead];
   if (setjmp(c.err.jump)) {
-    throw ImagingError(ImagingErrorKind::WriteFailed, "ошибка сжатия JPEG (" + c.err.message + ")");
+    throw ImagingError(ImagingErrorKind::WriteFailed, "ошибка сжатия JPEG");
   }
   jpeg_create_compress(&c.cinfo);
   dest.pub.init_destination = initDestination;

@@ -42,6 +42,7 @@ PcxHeader parseHeader(const std::uint8_t* data, std::size_t size) {
 
 PictureInfo probePcx(const std::uint8_t* data, std::size_t size) {
   const PcxHeader h = parseHeader(data, size);
+  checkDecodeSize(h.width, h.height);
   PictureInfo info;
   info.width = static_cast<int>(h.width);
   info.height = static_cast<int>(h.height);

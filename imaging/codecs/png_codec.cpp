@@ -16,11 +16,31 @@ namespace {
 constexpr png_alloc_size_t kMaxChunkBytes = 16u << 20;
 constexpr png_uint_32 kMaxCachedChunks = 1000;
 constexpr int kCompressionLevel = 2;
+constexpr std::uint8_t kMissingGrey = 128;
+constexpr std::size_t kSignatureBytes = 8;
+// Text chunks are never shown, and libpng allocates each one whole before reading it.
+constexpr png_byte kTextChunks[] = "tEXt\0zTXt\0iTXt";
+
+constexpr MessageRule kReasons[] = {
+    {"Not a PNG file", "это не файл PNG"},
+    {"ASCII conversion", "файл PNG испорчен пересылкой как текст"},
+    {"CRC error", "контрольная сумма фрагмента не сходится"},
+    {"IHDR", "неверный заголовок изображения"},
+    {"bit depth", "неверная разрядность цвета"},
+    {"color type", "неверный тип цвета"},
+    {"PLTE", "неверная палитра"},
+    {"palette", "неверная палитра"},
+    {"Missing IHDR", "нет заголовка изображения"},
+    {"chunk", "неверный фрагмент файла"},
+    {"memory", "недостаточно памяти"},
+};
+constexpr const char* kDamagedData = "данные изображения повреждены";
 
 struct MemoryInput {
   const std::uint8_t* data;
   std::size_t size;
   std::size_t pos;
+  bool ranOut = false;
 };
 
 struct ErrorState {
@@ -35,11 +55,39 @@ void pngError(png_structp png, png_const_charp message) {
 
 void pngWarning(png_structp, png_const_charp) {}
 
+// libpng asks for picture data in blocks of several kilobytes. Where the file ends inside one, the
+// block is completed with zeros so that the rows the real part holds are still decoded: zlib turns
+// the zeros down at once (only inside an uncompressed block could they pass for a row or two of black,
+// in a picture then reported incomplete anyway); a second read past the end stops libpng.
 void readFromMemory(png_structp png, png_bytep out, png_size_t length) {
   auto* in = static_cast<MemoryInput*>(png_get_io_ptr(png));
-  if (length > in->size - in->pos) png_error(png, "данные обрываются");
-  std::memcpy(out, in->data + in->pos, length);
-  in->pos += length;
+  const std::size_t available = std::min(length, in->size - in->pos);
+  std::memcpy(out, in->data + in->pos, available);
+  in->pos += available;
+  if (available < length) {
+    if (in->ranOut) png_error(png, "data ends");
+    in->ranOut = true;
+    std::memset(out + available, 0, length - available);
+  }
+}
+
+std::uint32_t bigEndian32(const std::uint8_t* p) {
+  return static_cast<std::uint32_t>(p[0]) << 24 | static_cast<std::uint32_t>(p[1]) << 16 |
+         static_cast<std::uint32_t>(p[2]) << 8 | p[3];
+}
+
+// How much of the file libpng may see: all of it, or up to the first chunk that claims more bytes than
+// the file has left. libpng allocates a profile or text chunk whole before reading it, so a 41-byte
+// file claiming a 2 GiB chunk would cost 2 GiB; cut there, the file simply ends early. Picture data
+// running past the end is left in: libpng reads it piece by piece, and the rows it holds still count.
+std::size_t trustworthyLength(const std::uint8_t* data, std::size_t size) {
+  std::size_t pos = kSignatureBytes;
+  while (pos <= size && size - pos >= 8) {
+    const std::uint64_t length = bigEndian32(data + pos);
+    if (length + 12 > size - pos) return std::memcmp(data + pos + 4, "IDAT", 4) == 0 ? size : pos;
+    pos += static_cast<std::size_t>(length) + 12;
+  }
+  return size;
 }
 
 struct Reader {
@@ -47,7 +95,7 @@ struct Reader {
   png_infop info = nullptr;
   ErrorState errors;
   MemoryInput input;
-  Reader(const std::uint8_t* data, std::size_t size) : input{data, size, 0} {
+  Reader(const std::uint8_t* data, std::size_t size) : input{data, trustworthyLength(data, size), 0} {
     png = png_create_read_struct(PNG_LIBPNG_VER_STRING, &errors, pngError, pngWarning);
     if (png == nullptr) throw std::bad_alloc();
     info = png_create_info_struct(png);
@@ -61,16 +109,59 @@ struct Reader {
     png_set_user_limits(png, side, side);
     png_set_chunk_malloc_max(png, kMaxChunkBytes);
     png_set_chunk_cache_max(png, kMaxCachedChunks);
+    png_set_keep_unknown_chunks(png, PNG_HANDLE_CHUNK_NEVER, kTextChunks, 3);
   }
   ~Reader() { png_destroy_read_struct(&png, &info, nullptr); }
+
+  // Why libpng stopped before any row, in the user's words.
+  [[noreturn]] void failed(bool rowsStarted) const {
+    if (input.ranOut) corrupt(rowsStarted ? "обрывается раньше первой строки изображения" : "обрывается раньше данных изображения");
+    corrupt(reasonFor(errors.message, kReasons, kDamagedData));
+  }
 };
+
+// The size from IHDR (always the first chunk), so that an oversized picture is reported as too
+// large rather than as libpng's refusal of the header.
+void checkHeaderSize(const std::uint8_t* data, std::size_t size) {
+  if (size < 24 || std::memcmp(data + 12, "IHDR", 4) != 0) return;
+  const std::uint32_t w = bigEndian32(data + 16);
+  const std::uint32_t h = bigEndian32(data + 20);
+  checkDecodeSize(w, h);
+}
+
+// Reads the rows, pass after pass for an interlaced picture: where(y) is the buffer of row y and
+// done(y) takes the finished row after the last pass. Returns how many rows were finished before
+// libpng stopped (all of them when nothing went wrong). The caller must set its own
+// jump target again before calling libpng afterwards.
+template <class Where, class Done>
+png_uint_32 readRows(png_structp png, png_uint_32 height, int passes, Where where, Done done) {
+  volatile png_uint_32 finished = 0;
+  if (setjmp(png_jmpbuf(png))) return finished;
+  for (int pass = 0; pass < passes; ++pass) {
+    for (png_uint_32 y = 0; y < height; ++y) {
+      png_read_row(png, where(y), nullptr);
+      if (pass + 1 == passes) {
+        done(y);
+        finished = y + 1;
+      }
+    }
+  }
+  return height;
+}
+
+// The chunks after the picture data: damage there costs no pixel, so it is not reported.
+void readEnd(png_structp png) {
+  if (setjmp(png_jmpbuf(png))) return;
+  png_read_end(png, nullptr);
+}
 
 }  // namespace
 
 PictureInfo probePng(const std::uint8_t* data, std::size_t size) {
+  checkHeaderSize(data, size);
   Reader r(data, size);
   PictureInfo result;
-  if (setjmp(png_jmpbuf(r.png))) corrupt(r.errors.message);
+  if (setjmp(png_jmpbuf(r.png))) r.failed(false);
   png_read_info(r.png, r.info);
   result.width = static_cast<int>(png_get_image_width(r.png, r.info));
   result.height = static_cast<int>(png_get_image_height(r.png, r.info));
@@ -79,24 +170,12 @@ PictureInfo probePng(const std::uint8_t* data, std::size_t size) {
   return result;
 }
 
-// The size from IHDR (always the first chunk), so that an oversized picture is reported as too
-// large rather than as libpng's refusal of the header.
-void checkHeaderSize(const std::uint8_t* data, std::size_t size) {
-  if (size < 24 || std::memcmp(data + 12, "IHDR", 4) != 0) return;
-  ByteReader r(data, size);
-  r.seek(16);
-  const std::uint32_t w = static_cast<std::uint32_t>(r.u16be()) << 16 | r.u16be();
-  const std::uint32_t h = static_cast<std::uint32_t>(r.u16be()) << 16 | r.u16be();
-  if (w > 0 && h > 0) checkPictureSize(w, h);
-}
-
 void decodePng(const std::uint8_t* data, std::size_t size, DecodedPicture& picture) {
   checkHeaderSize(data, size);
   Reader r(data, size);
   Bitmap bitmap;
   std::unique_ptr<std::uint8_t[]> rgba;
-  std::unique_ptr<png_bytep[]> rows;
-  if (setjmp(png_jmpbuf(r.png))) corrupt(r.errors.message);
+  if (setjmp(png_jmpbuf(r.png))) r.failed(false);
 
   png_read_info(r.png, r.info);
   const png_uint_32 width = png_get_image_width(r.png, r.info);
@@ -109,7 +188,7 @@ void decodePng(const std::uint8_t* data, std::size_t size, DecodedPicture& pictu
   png_set_scale_16(r.png);
   png_set_gray_to_rgb(r.png);
   png_set_bgr(r.png);
-  png_set_interlace_handling(r.png);
+  const int passes = png_set_interlace_handling(r.png);
   png_read_update_info(r.png, r.info);
   const std::size_t rowBytes = png_get_rowbytes(r.png, r.info);
   if (rowBytes != static_cast<std::size_t>(width) * (alpha ? 4 : 3)) corrupt("неожиданный формат строк");
@@ -121,29 +200,37 @@ void decodePng(const std::uint8_t* data, std::size_t size, DecodedPicture& pictu
     picture.bitmap = Bitmap();
     bitmap = Bitmap::uninitialized(static_cast<int>(width), static_cast<int>(height));
   }
-  rows.reset(new png_bytep[height]);
-  if (alpha) {
-    rgba.reset(new std::uint8_t[rowBytes * height]);
-    for (png_uint_32 y = 0; y < height; ++y) rows[y] = rgba.get() + rowBytes * y;
-  } else {
-    for (png_uint_32 y = 0; y < height; ++y) rows[y] = bitmap.row(static_cast<int>(y));
-  }
-  png_read_image(r.png, rows.get());
-  png_read_end(r.png, nullptr);
-
-  if (alpha) {
-    bitmap.addAlpha();
-    for (png_uint_32 y = 0; y < height; ++y) {
-      const std::uint8_t* s = rows[y];
-      std::uint8_t* d = bitmap.row(static_cast<int>(y));
-      std::uint8_t* a = bitmap.alphaRow(static_cast<int>(y));
-      for (png_uint_32 x = 0; x < width; ++x, s += 4, d += 3) {
-        d[0] = s[0];
-        d[1] = s[1];
-        d[2] = s[2];
-        a[x] = s[3];
-      }
+  if (alpha) bitmap.addAlpha();
+  // An interlaced picture with alpha needs all of its rows until the last pass; any other goes row by
+  // row straight into the bitmap (alpha through one row of RGBA).
+  if (alpha) rgba.reset(new std::uint8_t[rowBytes * (passes > 1 ? height : 1)]);
+  const auto where = [&](png_uint_32 y) -> png_bytep {
+    if (!alpha) return bitmap.row(static_cast<int>(y));
+    return rgba.get() + (passes > 1 ? rowBytes * y : 0);
+  };
+  const auto done = [&](png_uint_32 y) {
+    if (!alpha) return;
+    const std::uint8_t* s = where(y);
+    std::uint8_t* d = bitmap.row(static_cast<int>(y));
+    std::uint8_t* a = bitmap.alphaRow(static_cast<int>(y));
+    for (png_uint_32 x = 0; x < width; ++x, s += 4, d += 3) {
+      d[0] = s[0];
+      d[1] = s[1];
+      d[2] = s[2];
+      a[x] = s[3];
     }
+  };
+  const png_uint_32 finished = readRows(r.png, height, passes, where, done);
+  if (finished == 0) r.failed(true);
+  if (finished < height) {
+    for (png_uint_32 y = finished; y < height; ++y) {
+      std::memset(bitmap.row(static_cast<int>(y)), kMissingGrey, static_cast<std::size_t>(width) * 3);
+      if (alpha) std::memset(bitmap.alphaRow(static_cast<int>(y)), 255, width);
+    }
+    picture.incomplete = true;
+    picture.warning = "файл PNG повреждён или обрывается: изображение загружено не полностью";
+  } else {
+    readEnd(r.png);
   }
   picture.bitmap = std::move(bitmap);
 }

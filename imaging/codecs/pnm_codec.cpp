@@ -124,9 +124,10 @@ void rawRowsToBgr(const std::uint8_t* first, std::size_t rowBytes, int channels,
 
 PictureInfo probePnm(const std::uint8_t* data, std::size_t size) {
   const PnmHeader h = parseHeader(data, size);
+  checkDecodeSize(h.width, h.height);
   PictureInfo info;
-  info.width = static_cast<int>(std::min<std::int64_t>(h.width, INT32_MAX));
-  info.height = static_cast<int>(std::min<std::int64_t>(h.height, INT32_MAX));
+  info.width = static_cast<int>(h.width);
+  info.height = static_cast<int>(h.height);
   return info;
 }
 

@@ -57,6 +57,7 @@ inline void unpack(const std::uint8_t* s, int bits, std::uint8_t out[4]) {
 
 PictureInfo probeTga(const std::uint8_t* data, std::size_t size) {
   const TgaHeader h = parseHeader(data, size);
+  checkDecodeSize(h.width, h.height);
   PictureInfo info;
   info.width = h.width;
   info.height = h.height;

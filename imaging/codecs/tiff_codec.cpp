@@ -16,6 +16,30 @@ namespace {
 // libtiff allocates strips and tiles from sizes in the header; this bounds any single allocation.
 constexpr tmsize_t kMaxSingleAllocation = tmsize_t{1} << 30;
 constexpr std::uint8_t kMissingGrey = 128;
+// The RGBA reader fills a band of rows at a time; a band holds at most this many pixels (16 MB)
+// unless one row is longer, and its height is a multiple of the largest chroma subsampling.
+constexpr std::uint32_t kBandPixels = 4u << 20;
+constexpr std::uint32_t kBandRowMultiple = 16;
+
+constexpr MessageRule kReasons[] = {
+    {"Not a TIFF", "это не файл TIFF"},
+    {"Cannot read TIFF header", "заголовок TIFF обрывается"},
+    {"irectory", "каталог TIFF повреждён"},
+    {"Read error", "данные изображения обрываются"},
+    {"Seek error", "данные изображения обрываются"},
+    {"memory allocation", "фрагмент данных слишком велик"},
+    {"Out of memory", "недостаточно памяти"},
+    {"Sorry", "этот вид TIFF не поддерживается"},
+};
+constexpr const char* kDamagedData = "данные изображения повреждены";
+// Why libtiff's RGBA reader turns a picture down.
+constexpr MessageRule kKindReasons[] = {
+    {"bit samples", "TIFF с такой разрядностью отсчётов"},
+    {"hotometric", "TIFF с таким цветовым пространством"},
+    {"olorspace", "TIFF с таким цветовым пространством"},
+    {"amples/pixel", "TIFF с таким числом каналов"},
+    {"lanarconfig", "TIFF с таким расположением каналов"},
+};
 
 struct MemoryFile {
   const std::uint8_t* data = nullptr;  // reading
@@ -68,10 +92,14 @@ void unmapProc(thandle_t, void*, toff_t) {}
 
 struct Messages {
   std::string firstError;
+  int errors = 0;
+  // The first error in the user's words.
+  std::string reason() const { return reasonFor(firstError, kReasons, kDamagedData); }
 };
 
 int onError(TIFF*, void* user, const char*, const char* format, va_list args) {
   auto* m = static_cast<Messages*>(user);
+  ++m->errors;
   if (m->firstError.empty()) {
     char text[512];
     std::vsnprintf(text, sizeof text, format, args);
@@ -109,7 +137,7 @@ struct Layout {
 Layout readLayout(TIFF* tif, Messages& messages) {
   Layout l;
   if (!TIFFGetField(tif, TIFFTAG_IMAGEWIDTH, &l.width) || !TIFFGetField(tif, TIFFTAG_IMAGELENGTH, &l.height)) {
-    corrupt(messages.firstError.empty() ? "нет размера изображения" : messages.firstError);
+    corrupt(messages.firstError.empty() ? "нет размера изображения" : messages.reason());
   }
   TIFFGetFieldDefaulted(tif, TIFFTAG_SAMPLESPERPIXEL, &l.samples);
   TIFFGetFieldDefaulted(tif, TIFFTAG_BITSPERSAMPLE, &l.bits);
@@ -135,14 +163,47 @@ inline std::uint8_t unpremultiply(std::uint8_t c, std::uint8_t a) {
   return static_cast<std::uint8_t>(std::min(255, (c * 255 + a / 2) / a));
 }
 
+// Whether any strip or tile of the picture starts inside the file.
+bool anyDataInFile(TIFF* tif, std::uint64_t fileSize) {
+  const std::uint32_t count = TIFFIsTiled(tif) ? TIFFNumberOfTiles(tif) : TIFFNumberOfStrips(tif);
+  for (std::uint32_t i = 0; i < count; ++i) {
+    const std::uint64_t offset = TIFFGetStrileOffset(tif, i);
+    if (offset > 0 && offset < fileSize && TIFFGetStrileByteCount(tif, i) > 0) return true;
+  }
+  return false;
+}
+
+// What the probe and the decoder both check before anything is allocated: the size, and that the file
+// holds some of the picture's data at all (a 138-byte header may promise 300 megapixels whose only
+// strip lies far beyond the file's end).
+Layout openedLayout(TIFF* tif, Messages& messages, std::uint64_t fileSize) {
+  const Layout l = readLayout(tif, messages);
+  checkDecodeSize(l.width, l.height);
+  if (!anyDataInFile(tif, fileSize)) corrupt("в файле нет данных изображения");
+  return l;
+}
+
+// Rows per band of the RGBA reader: a strip or a row of tiles, as libtiff decodes them, unless that is
+// larger than a band may be.
+std::uint32_t bandRows(TIFF* tif, std::uint32_t width, std::uint32_t height) {
+  std::uint32_t rows = height;
+  if (TIFFIsTiled(tif)) {
+    TIFFGetField(tif, TIFFTAG_TILELENGTH, &rows);
+  } else {
+    TIFFGetFieldDefaulted(tif, TIFFTAG_ROWSPERSTRIP, &rows);
+  }
+  const std::uint32_t most = std::max(kBandRowMultiple, kBandPixels / width / kBandRowMultiple * kBandRowMultiple);
+  return std::clamp<std::uint32_t>(rows, 1, std::min(most, height));
+}
+
 }  // namespace
 
 PictureInfo probeTiff(const std::uint8_t* data, std::size_t size) {
   MemoryFile file{data, nullptr, size, 0};
   Messages messages;
   TiffHandle h{open(file, "r", messages)};
-  if (h.tif == nullptr) corrupt(messages.firstError);
-  const Layout l = readLayout(h.tif, messages);
+  if (h.tif == nullptr) corrupt(messages.reason());
+  const Layout l = openedLayout(h.tif, messages, size);
   PictureInfo info;
   info.width = static_cast<int>(l.width);
   info.height = static_cast<int>(l.height);
@@ -155,12 +216,11 @@ void decodeTiff(const std::uint8_t* data, std::size_t size, DecodedPicture& pict
   MemoryFile file{data, nullptr, size, 0};
   Messages messages;
   TiffHandle h{open(file, "r", messages)};
-  if (h.tif == nullptr) corrupt(messages.firstError);
+  if (h.tif == nullptr) corrupt(messages.reason());
   TIFF* tif = h.tif;
-  const Layout l = readLayout(tif, messages);
-  checkDecodeSize(l.width, l.height);
+  const Layout l = openedLayout(tif, messages, size);
   const int w = static_cast<int>(l.width), ht = static_cast<int>(l.height);
-  Bitmap bitmap = Bitmap::uninitialized(w, ht);
+  Bitmap bitmap;
   bool incomplete = false;
 
   const bool rgb = l.photometric == PHOTOMETRIC_RGB && (l.samples == 3 || l.samples == 4);
@@ -170,6 +230,7 @@ void decodeTiff(const std::uint8_t* data, std::size_t size, DecodedPicture& pict
     const int channels = l.samples;
     const bool alpha = (channels == 4 || channels == 2) && isAlpha(l.alphaKind);
     const bool premultiplied = l.alphaKind == EXTRASAMPLE_ASSOCALPHA;
+    bitmap = Bitmap::uninitialized(w, ht);
     if (alpha) bitmap.addAlpha();
     const tmsize_t lineSize = TIFFScanlineSize(tif);
     if (lineSize < static_cast<tmsize_t>(w) * channels) corrupt("неверная длина строки");
@@ -198,7 +259,7 @@ void decodeTiff(const std::uint8_t* data, std::size_t size, DecodedPicture& pict
       }
     }
     if (y < ht) {
-      if (y == 0) corrupt(messages.firstError);
+      if (y == 0) corrupt(messages.reason());
       incomplete = true;
       for (; y < ht; ++y) {
         std::memset(bitmap.row(y), kMissingGrey, static_cast<std::size_t>(w) * 3);
@@ -208,38 +269,67 @@ void decodeTiff(const std::uint8_t* data, std::size_t size, DecodedPicture& pict
   } else {
     char reason[1024] = {};
     TIFFRGBAImage image{};
-    if (!TIFFRGBAImageOK(tif, reason)) unsupported(std::string("вид TIFF (") + reason + ")");
-    if (!TIFFRGBAImageBegin(&image, tif, 0, reason)) corrupt(reason);
+    if (!TIFFRGBAImageOK(tif, reason)) unsupported(reasonFor(reason, kKindReasons, "этот вид TIFF"));
+    // Stopping at an error: otherwise libtiff fills a damaged strip with the previous strip's pixels.
+    if (!TIFFRGBAImageBegin(&image, tif, 1, reason)) corrupt(reasonFor(reason, kReasons, kDamagedData));
     struct End {
       TIFFRGBAImage* image;
       ~End() { TIFFRGBAImageEnd(image); }
     } end{&image};
     // Rows as stored: the orientation is applied below, like for every other format.
     image.req_orientation = image.orientation;
-    const std::size_t count = static_cast<std::size_t>(w) * ht;
-    std::vector<std::uint32_t> raster(count, 0xFF808080u);
-    if (!TIFFRGBAImageGet(&image, raster.data(), l.width, l.height)) {
-      if (messages.firstError.empty()) corrupt("ошибка чтения данных");
-      incomplete = true;
-    }
     const bool alpha = image.alpha != 0;
-    if (alpha) bitmap.addAlpha();
-    for (int y = 0; y < ht; ++y) {
-      const std::uint32_t* s = raster.data() + static_cast<std::size_t>(y) * w;
-      std::uint8_t* d = bitmap.row(y);
-      for (int x = 0; x < w; ++x, d += 3) {
-        const std::uint32_t p = s[x];
-        const auto av = static_cast<std::uint8_t>(TIFFGetA(p));
-        d[0] = static_cast<std::uint8_t>(TIFFGetB(p));
-        d[1] = static_cast<std::uint8_t>(TIFFGetG(p));
-        d[2] = static_cast<std::uint8_t>(TIFFGetR(p));
-        if (alpha) {
-          // libtiff hands out premultiplied colour for either kind of alpha.
-          for (int c = 0; c < 3; ++c) d[c] = unpremultiply(d[c], av);
-          bitmap.alphaRow(y)[x] = av;
+    const std::uint32_t band = bandRows(tif, l.width, l.height);
+    std::vector<std::uint32_t> raster(static_cast<std::size_t>(w) * band);
+    const auto leaveMissing = [&](int from, int to) {
+      for (int y = from; y < to; ++y) {
+        std::memset(bitmap.row(y), kMissingGrey, static_cast<std::size_t>(w) * 3);
+        if (alpha) std::memset(bitmap.alphaRow(y), 255, static_cast<std::size_t>(w));
+      }
+    };
+    // The bitmap comes with the first band that decodes: a file from which nothing decodes costs
+    // no more than one band.
+    int failedBefore = 0;
+    for (std::uint32_t y0 = 0; y0 < l.height; y0 += band) {
+      const std::uint32_t rows = std::min(band, l.height - y0);
+      const int errorsBefore = messages.errors;
+      image.row_offset = static_cast<int>(y0);
+      image.col_offset = 0;
+      const bool ok = TIFFRGBAImageGet(&image, raster.data(), l.width, rows) != 0 && messages.errors == errorsBefore;
+      if (bitmap.empty()) {
+        if (!ok) {
+          failedBefore = static_cast<int>(y0 + rows);
+          continue;
+        }
+        bitmap = Bitmap::uninitialized(w, ht);
+        if (alpha) bitmap.addAlpha();
+        leaveMissing(0, failedBefore);
+      }
+      if (!ok) {
+        incomplete = true;
+        leaveMissing(static_cast<int>(y0), static_cast<int>(y0 + rows));
+        continue;
+      }
+      for (std::uint32_t r = 0; r < rows; ++r) {
+        const int y = static_cast<int>(y0 + r);
+        const std::uint32_t* s = raster.data() + static_cast<std::size_t>(r) * w;
+        std::uint8_t* d = bitmap.row(y);
+        for (int x = 0; x < w; ++x, d += 3) {
+          const std::uint32_t p = s[x];
+          const auto av = static_cast<std::uint8_t>(TIFFGetA(p));
+          d[0] = static_cast<std::uint8_t>(TIFFGetB(p));
+          d[1] = static_cast<std::uint8_t>(TIFFGetG(p));
+          d[2] = static_cast<std::uint8_t>(TIFFGetR(p));
+          if (alpha) {
+            // libtiff hands out premultiplied colour for either kind of alpha.
+            for (int c = 0; c < 3; ++c) d[c] = unpremultiply(d[c], av);
+            bitmap.alphaRow(y)[x] = av;
+          }
         }
       }
     }
+    if (bitmap.empty()) corrupt(messages.errors > 0 ? messages.reason() : kDamagedData);
+    if (failedBefore > 0) incomplete = true;
   }
   picture.orientation = (l.orientation >= 1 && l.orientation <= 8) ? l.orientation : 1;
   applyOrientation(bitmap, picture.orientation);
@@ -254,7 +344,7 @@ Bytes encodeTiff(const Bitmap& bitmap) {
   Messages messages;
   {
     TiffHandle h{open(file, "w", messages)};
-    if (h.tif == nullptr) throw ImagingError(ImagingErrorKind::WriteFailed, "ошибка записи TIFF (" + messages.firstError + ")");
+    if (h.tif == nullptr) throw ImagingError(ImagingErrorKind::WriteFailed, "ошибка записи TIFF (" + messages.reason() + ")");
     TIFF* tif = h.tif;
     const bool alpha = bitmap.hasAlpha();
     const int channels = alpha ? 4 : 3;
@@ -283,11 +373,11 @@ Bytes encodeTiff(const Bitmap& bitmap) {
         if (alpha) d[3] = bitmap.alphaRow(y)[x];
       }
       if (TIFFWriteScanline(tif, line.data(), static_cast<std::uint32_t>(y), 0) < 0) {
-        throw ImagingError(ImagingErrorKind::WriteFailed, "ошибка записи TIFF (" + messages.firstError + ")");
+        throw ImagingError(ImagingErrorKind::WriteFailed, "ошибка записи TIFF (" + messages.reason() + ")");
       }
     }
     if (!TIFFWriteDirectory(tif)) {
-      throw ImagingError(ImagingErrorKind::WriteFailed, "ошибка записи TIFF (" + messages.firstError + ")");
+      throw ImagingError(ImagingErrorKind::WriteFailed, "ошибка записи TIFF (" + messages.reason() + ")");
     }
   }
   out.resize(file.size);

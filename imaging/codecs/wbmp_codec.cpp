@@ -35,6 +35,7 @@ WbmpHeader parseHeader(const std::uint8_t* data, std::size_t size) {
 
 PictureInfo probeWbmp(const std::uint8_t* data, std::size_t size) {
   const WbmpHeader h = parseHeader(data, size);
+  checkDecodeSize(static_cast<std::int64_t>(h.width), static_cast<std::int64_t>(h.height));
   PictureInfo info;
   info.width = static_cast<int>(h.width);
   info.height = static_cast<int>(h.height);
