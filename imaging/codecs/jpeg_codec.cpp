@@ -267,10 +267,11 @@ void decodeJpeg(const std::uint8_t* data, std::size_t size, DecodedPicture& pict
   const bool unfinished = d.err.sawEof && progressiveUnfinished(cinfo);
   jpeg_finish_decompress(&cinfo);
 
-  if (d.err.hitMissingData || unfinished) {
+  // Missing bits where the file goes on mean damage (a marker in the middle of the data), not an end.
+  if (d.err.sawEof && (d.err.hitMissingData || unfinished)) {
     picture.incomplete = true;
     picture.warning = "файл JPEG обрывается: изображение загружено не полностью";
-  } else if (d.err.sawBadData) {
+  } else if (d.err.sawBadData || d.err.hitMissingData) {
     picture.incomplete = true;
     picture.warning = "файл JPEG повреждён: часть изображения может быть искажена";
   }

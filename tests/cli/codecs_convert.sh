@@ -63,13 +63,12 @@ expect 1 1 "$cli" info
 # Unreadable input: exit 2, one line naming the file, nothing written.
 : >"$dir/empty.jpg"
 echo "just some text" >"$dir/text.png"
-head -c 200 "$dir/a.png" >"$dir/cut.png"
+head -c 30 "$dir/a.png" >"$dir/cut.png"  # inside the header
 printf 'BM\x46\x00\x00\x00\x00\x00\x00\x00\xff\xff\xff\x7f(\x00\x00\x00\x02\x00\x00\x00\x02\x00\x00\x00\x01\x00\x18\x00' >"$dir/offset.bmp"
 for bad in empty.jpg text.png cut.png offset.bmp missing.jpg; do
   expect 2 1 "$cli" convert "$dir/$bad" "$dir/never.png"
   grep -q "«$dir/$bad»" "$dir/err" || fail "$bad: the message does not name the file: $(cat "$dir/err")"
-  # info reads the header only, which a cut PNG still has.
-  [ "$bad" = cut.png ] || expect 2 1 "$cli" info "$dir/$bad"
+  expect 2 1 "$cli" info "$dir/$bad"
 done
 [ ! -e "$dir/never.png" ] || fail "bad input wrote a file"
 ls -a "$dir" | grep -q '\.tmp$' && fail "a temporary file was left behind"
@@ -79,10 +78,13 @@ expect 3 1 "$cli" convert "$dir/in.ppm" "$dir/no/such/folder/out.png"
 mkdir "$dir/folder.png"
 expect 3 1 "$cli" convert "$dir/in.ppm" "$dir/folder.png"
 
-# A truncated JPEG converts with a warning line.
-head -c $(( $(stat -c %s "$dir/q95.jpg") / 2 )) "$dir/q95.jpg" >"$dir/half.jpg"
-expect 0 1 "$cli" convert "$dir/half.jpg" "$dir/half.png"
-grep -q "предупреждение" "$dir/err" || fail "no warning for a truncated JPEG: $(cat "$dir/err")"
+# A truncated JPEG or PNG converts with a warning line.
+for ext in jpg png; do
+  whole=$([ $ext = jpg ] && echo "$dir/q95.jpg" || echo "$dir/a.png")
+  head -c $(( $(stat -c %s "$whole") / 2 )) "$whole" >"$dir/half.$ext"
+  expect 0 1 "$cli" convert "$dir/half.$ext" "$dir/half.ppm"
+  grep -q "предупреждение" "$dir/err" || fail "no warning for a truncated $ext: $(cat "$dir/err")"
+done
 
 [ "$failures" = 0 ] || exit 1
 echo "codecs_convert: all checks passed"

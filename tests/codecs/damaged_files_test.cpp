@@ -125,6 +125,27 @@ TEST(DamagedTiff, NothingDecodableIsRefused) {
   }
 }
 
+// Ones without end are no Huffman code: libjpeg skips to the next restart point, or to the end, and
+// what it could not decode is not the picture.
+TEST(DamagedJpeg, CodesThatMeanNothingAreReported) {
+  const Bytes jpeg = encodeJpeg(testing::smoothPicture(64, 64), JpegOptions{90, 0, false});
+  std::size_t scan = 0;
+  for (std::size_t i = 0; i + 1 < jpeg.size(); ++i) {
+    if (jpeg[i] == 0xFF && jpeg[i + 1] == 0xDA) scan = i;
+  }
+  ASSERT_GT(scan, 0u);
+  Bytes damaged = jpeg;
+  const std::size_t from = scan + (jpeg.size() - scan) / 3;
+  for (std::size_t i = from; i + 1 < from + 40; i += 2) {
+    damaged[i] = 0xFF;
+    damaged[i + 1] = 0x00;  // a stuffed 0xFF: data, not a marker
+  }
+  const DecodedPicture p = decodePicture(damaged.data(), damaged.size());
+  EXPECT_TRUE(p.incomplete);
+  EXPECT_NE(p.warning.find("повреждён"), std::string::npos) << p.warning;
+  EXPECT_FALSE(decodePicture(jpeg.data(), jpeg.size()).incomplete);
+}
+
 // --- the hostile corpus --------------------------------------------------------------------------
 
 const std::filesystem::path kCorpus = std::filesystem::path(VIRMEYA_TEST_DATA).parent_path() / "codecs" / "corpus";
