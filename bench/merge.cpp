@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "imaging/layered_image.h"
+#include "imaging/reduced_layers.h"
 
 namespace {
 
@@ -86,6 +87,38 @@ void MergeAllTwoLayers(benchmark::State& state) {
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * overlay().byteCount());
 }
 BENCHMARK(MergeAllTwoLayers)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(10);
+
+// What the view does while a layer is dragged over a 24-megapixel photo shown at a quarter: the
+// reduced pictures are kept, a screenful (1400 × 900 merged pixels) is merged per frame. Arg: 1 for a
+// layer with alpha at weight 200 and hard light, 0 for a plain one.
+void ViewFrameWhileMovingALayer(benchmark::State& state) {
+  LayeredImage image;
+  image.setPhoto(photo().clone());
+  Bitmap picture = Bitmap::uninitialized(2000, 1500);
+  for (int y = 0; y < 1500; ++y) std::memcpy(picture.row(y), overlay().row(y), 2000 * 3);
+  if (state.range(0)) picture.addAlpha(180);
+  Layer& layer = image.addLayer(std::move(picture), 1000, 800);
+  if (state.range(0)) {
+    layer.transparency = 200;
+    layer.op = BlendOp::HardLight;
+  }
+  LayerPyramids pyramids;
+  pyramids.reducedLayers(image, 4);  // made once per change of pixels, not per frame
+  Bitmap frame = Bitmap::uninitialized(1400, 900);
+  int step = 0;
+  for (auto _ : state) {
+    layer.x = 1000 + 8 * (++step % 64);
+    composeRect(pyramids.reducedLayers(image, 4), kWhite, 50, 50, frame);
+    benchmark::ClobberMemory();
+  }
+}
+BENCHMARK(ViewFrameWhileMovingALayer)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// Reducing the photo once for that view (after its pixels change).
+void ReducePhotoForTheView(benchmark::State& state) {
+  for (auto _ : state) benchmark::DoNotOptimize(reduceBitmap(photo(), 4));
+}
+BENCHMARK(ReducePhotoForTheView)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace
 

@@ -108,39 +108,46 @@ RowFn pickRow(BlendOp op, bool alpha, bool scaled) {
 
 // Layer 0 is the base of the merge: an opaque, plain photo is copied as it is rather than blended
 // onto the background (a weight of 255 would otherwise take one level off every channel).
-bool isOpaqueBase(const Layer& l) {
-  return l.op == BlendOp::Copy && l.transparency >= 255 && !l.bitmap.hasAlpha();
+bool isOpaqueBase(const MergeLayer& l) {
+  return l.op == BlendOp::Copy && l.transparency >= 255 && !l.bitmap->hasAlpha();
 }
 
-void drawLayers(const std::vector<Layer>& layers, Bitmap& target, bool baseInPlace) {
-  const Layer& base = layers.front();
-  const int baseX0 = std::max(0, base.x), baseY0 = std::max(0, base.y);
-  const int baseX1 = std::min(target.width(), base.right());
-  const int baseY1 = std::min(target.height(), base.bottom());
+// Draws `layers` onto target, whose top-left is document point (originX, originY), within the
+// merged extent extentW × extentH.
+void drawLayers(std::span<const MergeLayer> layers, Bitmap& target, int originX, int originY, int extentW,
+                int extentH, bool baseInPlace) {
+  const int clipX0 = std::max(0, -originX), clipY0 = std::max(0, -originY);
+  const int clipX1 = std::min(target.width(), extentW - originX);
+  const int clipY1 = std::min(target.height(), extentH - originY);
+  const MergeLayer& base = layers.front();
+  const int baseX0 = std::max(clipX0, base.x - originX), baseY0 = std::max(clipY0, base.y - originY);
+  const int baseX1 = std::min(clipX1, base.right() - originX);
+  const int baseY1 = std::min(clipY1, base.bottom() - originY);
   for (std::size_t i = 0; i < layers.size(); ++i) {
-    const Layer& l = layers[i];
-    if (!l.visible || l.bitmap.empty()) continue;
+    const MergeLayer& l = layers[i];
+    if (!l.visible || l.bitmap->empty()) continue;
     if (i == 0 && baseInPlace) continue;
+    if (i > 0 && l.transparency <= 0) continue;  // weight 0 keeps what lies below
     if (i == 0 && isOpaqueBase(l)) {
-      const Bitmap& src = l.bitmap;
+      const Bitmap& src = *l.bitmap;
       for (int y = baseY0; y < baseY1; ++y) {
-        const int sy = static_cast<int>(static_cast<long long>(y - l.y) * src.height() / l.displayHeight);
+        const int sy = static_cast<int>(static_cast<long long>(y + originY - l.y) * src.height() / l.displayHeight);
         std::uint8_t* out = target.row(y);
         if (!l.scaled()) {
-          std::memcpy(out + 3 * baseX0, src.row(sy) + 3 * (baseX0 - l.x),
-                      static_cast<std::size_t>(baseX1 - baseX0) * 3);
+          std::memcpy(out + 3 * baseX0, src.row(sy) + 3 * (baseX0 + originX - l.x),
+                      static_cast<std::size_t>(std::max(0, baseX1 - baseX0)) * 3);
           continue;
         }
         for (int x = baseX0; x < baseX1; ++x) {
-          const int sx = static_cast<int>(static_cast<long long>(x - l.x) * src.width() / l.displayWidth);
+          const int sx = static_cast<int>(static_cast<long long>(x + originX - l.x) * src.width() / l.displayWidth);
           std::memcpy(out + 3 * x, src.row(sy) + 3 * sx, 3);
         }
       }
       continue;
     }
     const bool clip = l.cropped && i > 0;
-    blendLayerOnto(target, l, 0, 0, clip ? baseX0 : 0, clip ? baseY0 : 0,
-                   clip ? baseX1 : target.width(), clip ? baseY1 : target.height());
+    blendLayerOnto(target, l, originX, originY, clip ? baseX0 : clipX0, clip ? baseY0 : clipY0,
+                   clip ? baseX1 : clipX1, clip ? baseY1 : clipY1);
   }
 }
 
@@ -148,7 +155,12 @@ void drawLayers(const std::vector<Layer>& layers, Bitmap& target, bool baseInPla
 
 void blendLayerOnto(Bitmap& target, const Layer& layer, int originX, int originY, int clipX0,
                     int clipY0, int clipX1, int clipY1) {
-  const Bitmap& src = layer.bitmap;
+  blendLayerOnto(target, MergeLayer::of(layer), originX, originY, clipX0, clipY0, clipX1, clipY1);
+}
+
+void blendLayerOnto(Bitmap& target, const MergeLayer& layer, int originX, int originY, int clipX0,
+                    int clipY0, int clipX1, int clipY1) {
+  const Bitmap& src = *layer.bitmap;
   if (src.empty() || layer.displayWidth <= 0 || layer.displayHeight <= 0) return;
   const int lx = layer.x - originX, ly = layer.y - originY;
   const int x0 = std::max({0, clipX0, lx});
@@ -231,41 +243,51 @@ void LayeredImage::setPhoto(Bitmap bitmap) {
 
 void LayeredImage::clearCurrentToBackground() { fill(current().bitmap, background_); }
 
-namespace {
-
-// Size of the merged picture: the largest right and bottom edges of layer 0 and of every visible
-// layer that is not cropped, measured from (0, 0).
-std::pair<int, int> mergedExtent(const std::vector<Layer>& layers) {
+std::pair<int, int> mergedExtent(std::span<const MergeLayer> layers) {
   int w = std::max(0, layers.front().right()), h = std::max(0, layers.front().bottom());
   for (std::size_t i = 1; i < layers.size(); ++i) {
-    const Layer& l = layers[i];
-    if (!l.visible || l.cropped || l.bitmap.empty()) continue;
+    const MergeLayer& l = layers[i];
+    if (!l.visible || l.cropped || l.bitmap->empty()) continue;
     w = std::max(w, l.right());
     h = std::max(h, l.bottom());
   }
   return {w, h};
 }
 
-}  // namespace
+void composeRect(std::span<const MergeLayer> layers, Bgr background, int x0, int y0, Bitmap& target) {
+  fill(target, background);
+  if (layers.empty()) return;
+  const auto [w, h] = mergedExtent(layers);
+  drawLayers(layers, target, x0, y0, w, h, false);
+}
+
+std::vector<MergeLayer> LayeredImage::mergeLayers() const {
+  std::vector<MergeLayer> out;
+  out.reserve(layers_.size());
+  for (const Layer& l : layers_) out.push_back(MergeLayer::of(l));
+  return out;
+}
 
 Bitmap LayeredImage::flattened() const {
-  const auto [w, h] = mergedExtent(layers_);
+  const std::vector<MergeLayer> layers = mergeLayers();
+  const auto [w, h] = mergedExtent(layers);
   if (w <= 0 || h <= 0) return Bitmap();
   Bitmap out(w, h, background_);
-  drawLayers(layers_, out, false);
+  drawLayers(layers, out, 0, 0, w, h, false);
   return out;
 }
 
 void LayeredImage::mergeAll() {
   Layer& base = layers_.front();
-  const auto [w, h] = mergedExtent(layers_);
+  const std::vector<MergeLayer> layers = mergeLayers();
+  const auto [w, h] = mergedExtent(layers);
   const bool inPlace = base.x == 0 && base.y == 0 && !base.scaled() && base.visible &&
-                       isOpaqueBase(base) && w == base.bitmap.width() && h == base.bitmap.height();
+                       isOpaqueBase(layers.front()) && w == base.bitmap.width() && h == base.bitmap.height();
   if (inPlace) {
-    drawLayers(layers_, base.bitmap, true);
+    drawLayers(layers, base.bitmap, 0, 0, w, h, true);
   } else if (w > 0 && h > 0) {
     Bitmap out(w, h, background_);
-    drawLayers(layers_, out, false);
+    drawLayers(layers, out, 0, 0, w, h, false);
     base.bitmap = std::move(out);
   }
   base.bitmap.dropAlpha();

@@ -3,6 +3,8 @@
 #pragma once
 
 #include <cstdint>
+#include <span>
+#include <utility>
 #include <vector>
 
 #include "imaging/bitmap.h"
@@ -48,6 +50,35 @@ struct Layer {
   }
 };
 
+// A layer as the merge reads it, its pixels owned elsewhere: a document's layer, or a reduced copy
+// of one that the view keeps.
+struct MergeLayer {
+  const Bitmap* bitmap = nullptr;
+  int x = 0, y = 0;
+  int displayWidth = 0, displayHeight = 0;
+  int transparency = 255;
+  BlendOp op = BlendOp::Copy;
+  bool visible = true;
+  bool cropped = false;
+
+  static MergeLayer of(const Layer& layer) noexcept {
+    return {&layer.bitmap, layer.x, layer.y, layer.displayWidth, layer.displayHeight, layer.transparency,
+            layer.op, layer.visible, layer.cropped};
+  }
+  int right() const noexcept { return x + displayWidth; }
+  int bottom() const noexcept { return y + displayHeight; }
+  bool scaled() const noexcept { return displayWidth != bitmap->width() || displayHeight != bitmap->height(); }
+};
+
+// The size of mergeAll's result: the largest right and bottom edges of layer 0 and of every visible
+// layer that is not cropped, measured from (0, 0).
+std::pair<int, int> mergedExtent(std::span<const MergeLayer> layers);
+
+// The rectangle of mergeAll's result whose top-left is (x0, y0) and whose size is target's, written
+// into target by the same rule, so a view can merge only what it shows; pixels outside the merged
+// extent take the background colour like uncovered ones.
+void composeRect(std::span<const MergeLayer> layers, Bgr background, int x0, int y0, Bitmap& target);
+
 class LayeredImage {
  public:
   LayeredImage();  // one empty layer 0
@@ -84,8 +115,10 @@ class LayeredImage {
   // Afterwards layer 0 alone remains, at (0, 0), without alpha, and is current.
   void mergeAll();
 
-  // The merged picture without changing the document (what the view shows).
+  // The merged picture without changing the document (what is saved).
   Bitmap flattened() const;
+  // The layers as the merge reads them, bottom to top.
+  std::vector<MergeLayer> mergeLayers() const;
 
  private:
   std::vector<Layer> layers_;
@@ -97,6 +130,8 @@ class LayeredImage {
 // clip limits the drawn area to the target rectangle [clipX0, clipX1) × [clipY0, clipY1) in target
 // coordinates.
 void blendLayerOnto(Bitmap& target, const Layer& layer, int originX, int originY, int clipX0,
+                    int clipY0, int clipX1, int clipY1);
+void blendLayerOnto(Bitmap& target, const MergeLayer& layer, int originX, int originY, int clipX0,
                     int clipY0, int clipX1, int clipY1);
 
 // For every pixel of target, alpha := red channel of mask at the same (x, y). The mask must be at

@@ -1,4 +1,5 @@
-// ImageView: draws the visible part of each layer, scaled, from a picture near screen size.
+// ImageView: draws the visible part of the document from pictures near screen size: the photo
+// straight from its pixels, pending layers merged by the document's own rule.
 #include "ui/image_view.h"
 
 #include <QMouseEvent>
@@ -11,7 +12,6 @@
 #include <cmath>
 #include <vector>
 
-#include "imaging/parallel.h"
 
 namespace virmeya {
 
@@ -20,76 +20,29 @@ namespace {
 constexpr int kHandleSize = 7;
 const QColor kLayerBoxColour(0, 128, 0);
 
-QPainter::CompositionMode compositionFor(BlendOp op) {
-  switch (op) {
-    case BlendOp::Copy: return QPainter::CompositionMode_SourceOver;
-    case BlendOp::Lighten: return QPainter::CompositionMode_Lighten;
-    case BlendOp::Darken:
-    case BlendOp::Minimum: return QPainter::CompositionMode_Darken;
-    case BlendOp::HardLight: return QPainter::CompositionMode_HardLight;
-    case BlendOp::Screen: return QPainter::CompositionMode_Screen;
-    case BlendOp::ColorDodge: return QPainter::CompositionMode_ColorDodge;
+// Whole screen pixels only, so neighbouring paints join without seams.
+QRectF pixelAligned(const QRectF& r) {
+  return QRectF(QRect(QPoint(static_cast<int>(std::floor(r.left())), static_cast<int>(std::floor(r.top()))),
+                      QPoint(static_cast<int>(std::ceil(r.right())) - 1, static_cast<int>(std::ceil(r.bottom())) - 1)));
+}
+
+// The photo alone, opaque and plain: its merge is the photo itself, drawn straight from its pixels.
+bool photoAlone(const LayeredImage& document) {
+  const Layer& photo = document.photo();
+  if (!photo.visible || photo.scaled() || photo.op != BlendOp::Copy || photo.transparency < 255 ||
+      photo.bitmap.hasAlpha()) {
+    return false;
   }
-  return QPainter::CompositionMode_SourceOver;
+  for (int i = 1; i < document.layerCount(); ++i) {
+    const Layer& layer = document.layer(i);
+    if (layer.visible && !layer.bitmap.empty()) return false;
+  }
+  return true;
 }
 
-// A layer with its own alpha plane, premultiplied as the painter wants it.
-QImage premultipliedFrom(const Bitmap& bitmap) {
-  QImage out(bitmap.width(), bitmap.height(), QImage::Format_ARGB32_Premultiplied);
-  parallelRows(bitmap.height(), [&](int y0, int y1) {
-    for (int y = y0; y < y1; ++y) {
-      const std::uint8_t* src = bitmap.row(y);
-      const std::uint8_t* a = bitmap.alphaRow(y);
-      auto* dst = reinterpret_cast<QRgb*>(out.scanLine(y));
-      for (int x = 0; x < bitmap.width(); ++x, src += 3) {
-        const unsigned w = a[x];
-        dst[x] = qRgba((src[2] * w + 127) / 255, (src[1] * w + 127) / 255, (src[0] * w + 127) / 255, w);
-      }
-    }
-  });
-  return out;
-}
-
-// The picture reduced by `factor` in both directions, each pixel the average of a factor × factor
-// block (a last partial block is left out). Reads three-byte BGR or four-byte pixels and writes
-// four-byte pixels of the matching kind; both layouts start with blue, green, red in memory.
-QImage reduced(const QImage& src, int factor) {
-  const int w = std::max(1, src.width() / factor);
-  const int h = std::max(1, src.height() / factor);
-  const bool bgr = src.format() == QImage::Format_BGR888;
-  QImage out(w, h, bgr ? QImage::Format_RGB32 : src.format());
-  const int bpp = bgr ? 3 : 4;
-  const int fx = std::min(factor, src.width()), fy = std::min(factor, src.height());
-  const unsigned area = static_cast<unsigned>(fx * fy);
-  const int srcHeight = src.height();
-  parallelRows(h, [&](int y0, int y1) {
-    std::vector<unsigned> sums(static_cast<std::size_t>(w) * 4);
-    for (int y = y0; y < y1; ++y) {
-      std::fill(sums.begin(), sums.end(), 0u);
-      for (int r = 0; r < fy; ++r) {
-        const uchar* row = src.constScanLine(std::min(y * factor + r, srcHeight - 1));
-        unsigned* sum = sums.data();
-        for (int x = 0; x < w; ++x, sum += 4) {
-          const uchar* p = row + static_cast<std::ptrdiff_t>(x) * factor * bpp;
-          unsigned b = 0, g = 0, rr = 0, a = 0;
-          for (int i = 0; i < fx; ++i, p += bpp) {
-            b += p[0], g += p[1], rr += p[2];
-            if (!bgr) a += p[3];
-          }
-          sum[0] += b, sum[1] += g, sum[2] += rr, sum[3] += a;
-        }
-      }
-      auto* dst = reinterpret_cast<QRgb*>(out.scanLine(y));
-      const unsigned half = area / 2;
-      for (int x = 0; x < w; ++x) {
-        const unsigned* sum = sums.data() + 4 * x;
-        const unsigned alpha = bgr ? 255u : (sum[3] + half) / area;
-        dst[x] = qRgba(static_cast<int>((sum[2] + half) / area), static_cast<int>((sum[1] + half) / area),
-                       static_cast<int>((sum[0] + half) / area), static_cast<int>(alpha));
-      }
-    }
-  });
-  return out;
+QImage wrap(const Bitmap& picture) {
+  return QImage(picture.data(), picture.width(), picture.height(), static_cast<qsizetype>(picture.stride()),
+                QImage::Format_BGR888);
 }
 
 }  // namespace
@@ -109,7 +62,7 @@ void ImageView::setDocument(LayeredImage* document) {
 }
 
 void ImageView::documentChanged() {
-  caches_.clear();
+  pyramids_.clear();
   if (document_ != nullptr && !selection_.isEmpty()) {
     const QRect bounds(0, 0, document_->photo().bitmap.width(), document_->photo().bitmap.height());
     if (!bounds.contains(selection_)) clearSelection();
@@ -226,32 +179,13 @@ void ImageView::updateScrollBars() {
   verticalScrollBar()->setSingleStep(std::max(1, area.height() / 20));
 }
 
-const QImage& ImageView::levelFor(int index, double screenScale, int* level) {
-  if (caches_.size() < static_cast<std::size_t>(document_->layerCount())) caches_.resize(document_->layerCount());
-  LayerCache& cache = caches_[index];
-  const Bitmap& bitmap = document_->layer(index).bitmap;
-  if (cache.data != bitmap.data() || cache.alpha != bitmap.alphaData() || cache.width != bitmap.width() ||
-      cache.height != bitmap.height() || cache.levels.empty()) {
-    cache = LayerCache{bitmap.data(), bitmap.alphaData(), bitmap.width(), bitmap.height(), {}};
-    // The photo is drawn straight from its own rows; only a layer with alpha needs a converted copy.
-    cache.levels.push_back(bitmap.hasAlpha()
-                               ? premultipliedFrom(bitmap)
-                               : QImage(bitmap.data(), bitmap.width(), bitmap.height(),
-                                        static_cast<qsizetype>(bitmap.stride()), QImage::Format_BGR888));
-  }
-  int wanted = 0;
-  if (screenScale < 1.0) wanted = static_cast<int>(std::floor(std::log2(1.0 / screenScale)));
-  // No level smaller than a few pixels.
-  while (wanted > 0 && (cache.width >> wanted) < 4 && (cache.height >> wanted) < 4) --wanted;
-  if (static_cast<int>(cache.levels.size()) <= wanted) cache.levels.resize(static_cast<std::size_t>(wanted) + 1);
-  if (cache.levels[static_cast<std::size_t>(wanted)].isNull()) {
-    // Made straight from the largest level already there, so that unused levels cost nothing.
-    int from = wanted - 1;
-    while (cache.levels[static_cast<std::size_t>(from)].isNull()) --from;
-    cache.levels[static_cast<std::size_t>(wanted)] = reduced(cache.levels[static_cast<std::size_t>(from)], 1 << (wanted - from));
-  }
-  *level = wanted;
-  return cache.levels[static_cast<std::size_t>(wanted)];
+int ImageView::reductionForZoom() const {
+  const double s = zoom_ / 100.0;
+  int factor = s < 1.0 ? 1 << static_cast<int>(std::floor(std::log2(1.0 / s))) : 1;
+  // No picture smaller than a few pixels.
+  const Bitmap& photo = document_->photo().bitmap;
+  while (factor > 1 && photo.width() / factor < 4 && photo.height() / factor < 4) factor /= 2;
+  return factor;
 }
 
 void ImageView::paintEvent(QPaintEvent* event) {
@@ -259,40 +193,48 @@ void ImageView::paintEvent(QPaintEvent* event) {
   const Bgr bg = document_ != nullptr ? document_->background() : kDefaultBackground;
   painter.fillRect(event->rect(), QColor(bg.r, bg.g, bg.b));
   if (document_ == nullptr || document_->photo().bitmap.empty()) return;
-
   const QRectF visible = QRectF(event->rect()) & QRectF(viewport()->rect());
-  const QRectF photoRect = layerRectOnScreen(0);
-  for (int i = 0; i < document_->layerCount(); ++i) {
-    const Layer& layer = document_->layer(i);
-    if (!layer.visible || layer.bitmap.empty() || (i > 0 && layer.transparency == 0)) continue;
-    const QRectF target = layerRectOnScreen(i);
-    QRectF clip = target & visible;
-    if (i > 0 && layer.cropped) clip &= photoRect;
-    if (clip.isEmpty()) continue;
-    // Whole screen pixels only, so neighbouring paints join without seams.
-    clip = QRectF(QRect(QPoint(static_cast<int>(std::floor(clip.left())), static_cast<int>(std::floor(clip.top()))),
-                        QPoint(static_cast<int>(std::ceil(clip.right())) - 1,
-                               static_cast<int>(std::ceil(clip.bottom())) - 1))) & target;
-    if (clip.isEmpty()) continue;
-    const double screenScale = target.width() / layer.bitmap.width();
-    int level = 0;
-    const QImage& picture = levelFor(i, std::min(screenScale, target.height() / layer.bitmap.height()), &level);
-    const double fx = picture.width() / target.width();
-    const double fy = picture.height() / target.height();
-    const QRectF source((clip.left() - target.left()) * fx, (clip.top() - target.top()) * fy, clip.width() * fx,
-                        clip.height() * fy);
-    painter.save();
-    if (i > 0) {
-      painter.setCompositionMode(compositionFor(layer.op));
-      painter.setOpacity(layer.transparency / 255.0);
-    }
-    // Smooth when reducing or enlarging a little; exact pixels when zoomed well in.
-    painter.setRenderHint(QPainter::SmoothPixmapTransform, fx > 0.5);
-    painter.drawImage(clip, picture, source);
-    painter.restore();
+  if (photoAlone(*document_)) {
+    paintPhoto(painter, visible);
+  } else {
+    paintMerged(painter, visible);
   }
   paintLayerBoxes(painter);
   paintSelection(painter);
+}
+
+void ImageView::paintPhoto(QPainter& painter, const QRectF& visible) {
+  const QRectF target = layerRectOnScreen(0);
+  const QRectF clip = pixelAligned(target & visible) & target;
+  if (clip.isEmpty()) return;
+  const Bitmap& picture = pyramids_.picture(*document_, 0, reductionForZoom());
+  const double fx = picture.width() / target.width();
+  const double fy = picture.height() / target.height();
+  const QRectF source((clip.left() - target.left()) * fx, (clip.top() - target.top()) * fy, clip.width() * fx,
+                      clip.height() * fy);
+  // Smooth when reducing or enlarging a little; exact pixels when zoomed well in.
+  painter.setRenderHint(QPainter::SmoothPixmapTransform, fx > 0.5);
+  painter.drawImage(clip, wrap(picture), source);
+}
+
+void ImageView::paintMerged(QPainter& painter, const QRectF& visible) {
+  // The document's merge rule on the reduced layers, for the visible rectangle only: moving a layer
+  // merges a screenful, whatever the size of the photo.
+  const int factor = reductionForZoom();
+  const std::vector<MergeLayer> layers = pyramids_.reducedLayers(*document_, factor);
+  const auto [width, height] = mergedExtent(layers);
+  const double step = zoom_ / 100.0 * factor;  // screen pixels per merged pixel
+  const QPointF o = origin();
+  const int x0 = std::max(0, static_cast<int>(std::floor((visible.left() - o.x()) / step)));
+  const int y0 = std::max(0, static_cast<int>(std::floor((visible.top() - o.y()) / step)));
+  const int x1 = std::min(width, static_cast<int>(std::ceil((visible.right() - o.x()) / step)));
+  const int y1 = std::min(height, static_cast<int>(std::ceil((visible.bottom() - o.y()) / step)));
+  if (x0 >= x1 || y0 >= y1) return;
+  if (merged_.width() != x1 - x0 || merged_.height() != y1 - y0) merged_ = Bitmap::uninitialized(x1 - x0, y1 - y0);
+  composeRect(layers, document_->background(), x0, y0, merged_);
+  const QRectF target(o.x() + x0 * step, o.y() + y0 * step, merged_.width() * step, merged_.height() * step);
+  painter.setRenderHint(QPainter::SmoothPixmapTransform, 1.0 / step > 0.5);
+  painter.drawImage(target, wrap(merged_));
 }
 
 bool ImageView::layerEditable(int index) const {

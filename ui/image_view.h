@@ -7,10 +7,8 @@
 #include <QPointF>
 #include <QRect>
 
-#include <cstdint>
-#include <vector>
-
 #include "imaging/layered_image.h"
+#include "imaging/reduced_layers.h"
 #include "workspace/studio.h"
 
 namespace virmeya {
@@ -73,18 +71,12 @@ class ImageView : public QAbstractScrollArea {
   void mouseReleaseEvent(QMouseEvent* event) override;
 
  private:
-  // Pictures made from one layer's bitmap: level 0 wraps the bitmap's own rows (no copy, unless the
-  // layer carries alpha); level k, made on first use, is the picture reduced 2^k times, used when
-  // zoomed out so that a 24-megapixel photo is drawn from a picture near screen size.
-  struct LayerCache {
-    const std::uint8_t* data = nullptr;
-    const std::uint8_t* alpha = nullptr;
-    int width = 0, height = 0;
-    std::vector<QImage> levels;
-  };
   enum class Handle { None, Move, Left, Top, Right, Bottom, TopLeft, TopRight, BottomLeft, BottomRight };
 
-  const QImage& levelFor(int index, double screenScale, int* level);
+  // The reduction (a power of two) of the pictures drawn at the current zoom.
+  int reductionForZoom() const;
+  void paintPhoto(QPainter& painter, const QRectF& visible);
+  void paintMerged(QPainter& painter, const QRectF& visible);
   void updateScrollBars();
   QRectF documentBounds() const;
   QPointF origin() const;
@@ -97,7 +89,8 @@ class ImageView : public QAbstractScrollArea {
   void paintSelection(QPainter& painter);
 
   LayeredImage* document_ = nullptr;
-  std::vector<LayerCache> caches_;
+  LayerPyramids pyramids_;
+  Bitmap merged_;  // the visible part of the pending layers' merge, reused while its size stays
   double zoom_ = 100.0;
   MouseMode mouseMode_;
   QRect selection_;

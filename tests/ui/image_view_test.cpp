@@ -6,6 +6,7 @@
 #include <QTest>
 #include <QWheelEvent>
 
+#include "tests/imaging/patterned_bitmap.h"
 #include "tests/ui/ui_test_support.h"
 #include "ui/image_view.h"
 
@@ -119,9 +120,62 @@ TEST_F(ImageViewTest, LayerBoxIsGreenAndTwoPixelsOutsideTheLayer) {
   const QRectF r = view.layerRectOnScreen(1);
   EXPECT_EQ(pixelAt(QPoint(int(r.left()) - 1, int(r.center().y()))), qRgb(0, 128, 0));
   EXPECT_EQ(pixelAt(QPoint(int(r.left()) - 2, int(r.center().y()))), qRgb(0, 128, 0));
-  EXPECT_EQ(pixelAt(QPoint(int(r.left()) + 2, int(r.center().y()))), qRgb(255, 255, 255));
+  // Inside, the white layer as the merge lays it at full weight: 200 + ⌊255 · 55 / 256⌋ = 254 and
+  // 30 + ⌊255 · 225 / 256⌋ = 254, as it will be saved.
+  EXPECT_EQ(doc.flattened().pixel(52, 40), rgb(254, 254, 254));
+  EXPECT_EQ(pixelAt(QPoint(int(r.left()) + 2, int(r.center().y()))), qRgb(254, 254, 254));
   doc.photo().frameShown = false;  // an opened photo's box is hidden
   EXPECT_EQ(pixelAt(view.documentToViewport({0, 50}).toPoint() - QPoint(1, 0)), qRgb(128, 128, 128));
+}
+
+TEST_F(ImageViewTest, PendingLayersAreSeenAsTheMergeOfTheReducedLayers) {
+  // A patterned photo and three pending layers (alpha with a weight, enlarged and reaching past the
+  // photo, cropped); at zooms 100, 50 and 25 per cent a merged pixel is one screen pixel, so the view
+  // must show mergeAll of the same reduced layers byte for byte.
+  using test::patterned;
+  doc.setPhoto(patterned(200, 100, 1));
+  Layer& withAlpha = doc.addLayer(patterned(90, 60, 2, true), 21, 13);
+  withAlpha.transparency = 200;
+  Layer& enlarged = doc.addLayer(patterned(40, 30, 3), 150, 60);
+  enlarged.displayWidth = 97;
+  enlarged.displayHeight = 61;
+  Layer& cropped = doc.addLayer(patterned(50, 50, 4), -20, 70);
+  cropped.cropped = true;
+  for (int i = 1; i < doc.layerCount(); ++i) doc.layer(i).frameShown = false;
+
+  constexpr BlendOp kOps[] = {BlendOp::Copy,   BlendOp::Lighten,    BlendOp::Darken, BlendOp::HardLight,
+                              BlendOp::Screen, BlendOp::ColorDodge, BlendOp::Minimum};
+  for (BlendOp op : kOps) {
+    for (int i = 1; i < doc.layerCount(); ++i) doc.layer(i).op = op;
+    for (int factor : {1, 2, 4}) {
+      view.setZoom(100.0 / factor);
+      view.documentChanged();
+      QApplication::processEvents();
+      LayeredImage expected;
+      expected.setBackground(doc.background());
+      for (int i = 0; i < doc.layerCount(); ++i) {
+        const Layer& layer = doc.layer(i);
+        const Bitmap picture = reduceBitmap(layer.bitmap, pictureReduction(layer, factor));
+        const MergeLayer at = reducedPlacement(layer, factor, picture);
+        Layer& copy = i == 0 ? expected.photo() : expected.addLayer(Bitmap());
+        copy.bitmap = picture.clone();
+        copy.x = at.x, copy.y = at.y, copy.displayWidth = at.displayWidth, copy.displayHeight = at.displayHeight;
+        copy.transparency = at.transparency, copy.op = at.op, copy.cropped = at.cropped;
+      }
+      expected.mergeAll();
+      const Bitmap& merged = expected.photo().bitmap;
+      const QImage shot = view.viewport()->grab().toImage();
+      const QPoint origin = view.documentToViewport({0, 0}).toPoint();
+      int wrong = 0;
+      for (int y = 0; y < merged.height(); ++y) {
+        for (int x = 0; x < merged.width(); ++x) {
+          const Bgr m = merged.pixel(x, y);
+          if (shot.pixel(origin + QPoint(x, y)) != qRgb(m.r, m.g, m.b)) ++wrong;
+        }
+      }
+      EXPECT_EQ(wrong, 0) << "operation " << static_cast<int>(op) << ", reduced " << factor << " times";
+    }
+  }
 }
 
 TEST_F(ImageViewTest, SelectionIsInBitmapPixelsAndKeepsItsProportion) {
