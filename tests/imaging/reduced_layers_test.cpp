@@ -82,6 +82,46 @@ TEST(ReduceBitmap, EachPixelIsTheRoundedMeanOfItsBlock) {
   EXPECT_EQ(reduceBitmap(Bitmap(3, 1, rgb(6, 6, 6)), 8).width(), 1);
 }
 
+TEST(ReduceBitmap, AgreesWithTheBlockMeanEverywhere) {
+  // Busy pixels, odd sizes, with and without alpha, factors from 2 to past the picture's size.
+  std::uint32_t state = 12345;
+  auto next = [&] { return static_cast<std::uint8_t>((state = state * 1103515245u + 12345u) >> 24); };
+  for (const bool alpha : {false, true}) {
+    Bitmap b(37, 23);
+    if (alpha) b.addAlpha();
+    for (int y = 0; y < b.height(); ++y) {
+      for (int x = 0; x < b.width(); ++x) {
+        b.setPixel(x, y, rgb(next(), next(), next()));
+        if (alpha) b.alphaRow(y)[x] = next();
+      }
+    }
+    for (const int factor : {2, 3, 4, 8, 16, 64}) {
+      const Bitmap r = reduceBitmap(b, factor);
+      const int fx = std::min(factor, b.width()), fy = std::min(factor, b.height());
+      const int area = fx * fy;
+      for (int y = 0; y < r.height(); ++y) {
+        for (int x = 0; x < r.width(); ++x) {
+          int sum[4] = {0, 0, 0, 0};
+          for (int j = 0; j < fy; ++j) {
+            for (int i = 0; i < fx; ++i) {
+              const Bgr p = b.pixel(x * factor + i, y * factor + j);
+              sum[0] += p.b, sum[1] += p.g, sum[2] += p.r;
+              if (alpha) sum[3] += b.alphaRow(y * factor + j)[x * factor + i];
+            }
+          }
+          const Bgr got = r.pixel(x, y);
+          ASSERT_EQ(got.b, (sum[0] + area / 2) / area) << factor << " " << x << "," << y;
+          ASSERT_EQ(got.g, (sum[1] + area / 2) / area) << factor << " " << x << "," << y;
+          ASSERT_EQ(got.r, (sum[2] + area / 2) / area) << factor << " " << x << "," << y;
+          if (alpha) {
+            ASSERT_EQ(r.alphaRow(y)[x], (sum[3] + area / 2) / area) << factor;
+          }
+        }
+      }
+    }
+  }
+}
+
 TEST(ReducedLayers, PlacementAndPictureReduction) {
   LayeredImage doc = document(BlendOp::Copy);
   LayerPyramids pyramids;
