@@ -1,5 +1,6 @@
 // The progress bar's model. A routine running on the photo starts it with the number of rows and
-// counts rows as they finish (from any worker thread); the window polls it and draws the bar.
+// counts rows as they finish (from any worker thread); the window polls it and draws the bar. It also
+// carries the run's cancellation: the window sets it, parallelRows and the routines' own loops read it.
 #pragma once
 
 #include <atomic>
@@ -24,6 +25,13 @@ class Progress {
     visible_.store(false, std::memory_order_release);
   }
 
+  // Asks the run to stop; cleared when the next run begins (resetCancel()).
+  void requestCancel() noexcept { cancelled_.store(true, std::memory_order_relaxed); }
+  void resetCancel() noexcept { cancelled_.store(false, std::memory_order_relaxed); }
+  bool cancelRequested() const noexcept { return cancelled_.load(std::memory_order_relaxed); }
+  // For a CancelScope: bands started from a bound thread check it between bands.
+  const std::atomic<bool>* cancelFlag() const noexcept { return &cancelled_; }
+
   int maximum() const noexcept { return maximum_.load(std::memory_order_relaxed); }
   int position() const noexcept { return position_.load(std::memory_order_relaxed); }
   bool visible() const noexcept { return visible_.load(std::memory_order_acquire); }
@@ -32,6 +40,7 @@ class Progress {
   std::atomic<int> maximum_{100};
   std::atomic<int> position_{0};
   std::atomic<bool> visible_{false};
+  std::atomic<bool> cancelled_{false};
 };
 
 // Starts a run on construction (when a bar is given) and finishes it on every way out.

@@ -33,7 +33,8 @@ struct EffectContext {
 
 struct ApplyOutcome {
   bool ok = false;
-  std::string message;  // why nothing was applied, in the user's words
+  std::string message;     // why nothing was applied, in the user's words
+  bool cancelled = false;  // stopped by the user: nothing changed and nothing to report
   explicit operator bool() const noexcept { return ok; }
 };
 

@@ -11,7 +11,9 @@
 #include <oneapi/tbb/partitioner.h>
 #include <oneapi/tbb/task_arena.h>
 
+#include <condition_variable>
 #include <cstdlib>
+#include <mutex>
 #include <utility>
 
 namespace virmeya {
@@ -109,6 +111,48 @@ void withThreadLimit(int threads, const std::function<void()>& work) {
 
 void runDetached(std::function<void()> task) {
   executor().jobs.enqueue([task = std::move(task)] { tbb::this_task_arena::isolate(task); });
+}
+
+struct TaskGroup::State {
+  std::mutex mutex;
+  std::condition_variable idle;
+  int running = 0;
+};
+
+TaskGroup::TaskGroup() : state_(std::make_shared<State>()), cancelled_(std::make_shared<std::atomic<bool>>(false)) {}
+
+TaskGroup::~TaskGroup() {
+  cancel();
+  wait();
+}
+
+void TaskGroup::run(std::function<void()> task) {
+  {
+    const std::lock_guard lock(state_->mutex);
+    ++state_->running;
+  }
+  runDetached([state = state_, cancelled = cancelled_, task = std::move(task)] {
+    if (!cancelled->load(std::memory_order_relaxed)) {
+      const CancelScope scope(cancelled.get());
+      try {
+        task();
+      } catch (...) {
+        // A task reports its own failures; a cancelled one may leave by Cancelled.
+      }
+    }
+    const std::lock_guard lock(state->mutex);
+    if (--state->running == 0) state->idle.notify_all();
+  });
+}
+
+void TaskGroup::cancel() {
+  cancelled_->store(true, std::memory_order_relaxed);
+  cancelled_ = std::make_shared<std::atomic<bool>>(false);
+}
+
+void TaskGroup::wait() {
+  std::unique_lock lock(state_->mutex);
+  state_->idle.wait(lock, [&] { return state_->running == 0; });
 }
 
 }  // namespace virmeya

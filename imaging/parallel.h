@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <atomic>
 #include <functional>
+#include <memory>
 #include <stdexcept>
 
 namespace virmeya {
@@ -29,6 +30,25 @@ void withThreadLimit(int threads, const std::function<void()>& work);
 // Starts `task` on the executor and returns at once. The task runs isolated: while it waits inside
 // parallelRows its thread takes only its own bands, never another task.
 void runDetached(std::function<void()> task);
+
+// Detached tasks whose owner must outlive them: the destructor cancels and waits. cancel() drops the
+// tasks not yet started and cancels the running ones (they see cancellationRequested()); tasks run
+// after it are not affected.
+class TaskGroup {
+ public:
+  TaskGroup();
+  ~TaskGroup();
+  TaskGroup(const TaskGroup&) = delete;
+  TaskGroup& operator=(const TaskGroup&) = delete;
+  void run(std::function<void()> task);
+  void cancel();
+  void wait();  // until every task run so far has returned
+
+ private:
+  struct State;
+  std::shared_ptr<State> state_;
+  std::shared_ptr<std::atomic<bool>> cancelled_;  // of the tasks run since the last cancel()
+};
 
 // ---- cancellation
 

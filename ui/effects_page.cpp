@@ -18,9 +18,6 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
-#include <chrono>
-#include <thread>
-
 #include "effects/thumbnails.h"
 #include "ui/effect_catalogue_dialog.h"
 #include "ui/filter_setup_dialog.h"
@@ -79,7 +76,6 @@ EffectsPage::EffectsPage(Studio& studio, QWidget* parent)
     : QWidget(parent), studio_(studio), tool_(EffectsTool::of(studio)),
       generation_(std::make_shared<std::atomic<quint64>>(0)) {
   setObjectName(QStringLiteral("EffectsPage"));
-  pool_.setMaxThreadCount(std::max(1, QThread::idealThreadCount()));
 
   auto* layout = new QVBoxLayout(this);
   layout->setContentsMargins(4, 4, 4, 4);
@@ -178,8 +174,8 @@ EffectsPage::EffectsPage(Studio& studio, QWidget* parent)
 
 EffectsPage::~EffectsPage() {
   generation_->fetch_add(1);
-  pool_.clear();
-  pool_.waitForDone();
+  thumbnailJobs_.cancel();
+  thumbnailJobs_.wait();
 }
 
 void EffectsPage::buildCategory(int category, QWidget* page) {
@@ -377,9 +373,9 @@ QWidget* EffectsPage::buildPanel(const QString& name) {
 }
 
 void EffectsPage::fillWhenIdle() {
-  // An Apply running on its worker reads CommittedImage, which filling would replace: wait for it.
-  if (applying_) {
-    QTimer::singleShot(50, this, [this] { fillWhenIdle(); });
+  // A running job reads CommittedImage, which filling would replace: fill once it has ended.
+  if (studio_.busy()) {
+    connect(&studio_.job(), &Job::finished, this, [this] { fillWhenIdle(); }, Qt::SingleShotConnection);
     return;
   }
   tool_.fillCategoryPreviews();
@@ -401,7 +397,7 @@ void EffectsPage::bindToWindow() {
 
 void EffectsPage::fillStrip(int category, int item) {
   const quint64 generation = generation_->fetch_add(1) + 1;
-  pool_.clear();
+  thumbnailJobs_.cancel();
   stripErrorShown_ = false;
   ThumbnailStrip* strip = strips_[static_cast<std::size_t>(category)];
   const EffectItem& effect = effectItem(category, item);
@@ -421,13 +417,15 @@ void EffectsPage::fillStrip(int category, int item) {
   auto content = std::make_shared<const ContentRoot>(tool_.content());
   auto counter = generation_;
   for (int j = 0; j < effect.thumbnailCount; ++j) {
-    pool_.start([this, counter, generation, category, item, j, base, panel, setup, content] {
+    thumbnailJobs_.run([this, counter, generation, category, item, j, base, panel, setup, content] {
       if (counter->load() != generation) return;
       QImage picture;
       QString error;
       try {
         const Bitmap t = makeThumbnail(*base, category, item, j, EffectContext{*panel, *setup, *content});
         picture = QImage(t.data(), t.width(), t.height(), static_cast<qsizetype>(t.stride()), QImage::Format_BGR888).copy();
+      } catch (const Cancelled&) {
+        return;  // a newer fill replaced this one
       } catch (const std::exception& e) {
         error = QString::fromUtf8(e.what());
       }
@@ -494,31 +492,12 @@ void EffectsPage::report(const QString& message) {
 }
 
 void EffectsPage::applyEffect() {
-  if (applying_) return;
-  applying_ = true;
-  QApplication::setOverrideCursor(Qt::WaitCursor);
-  // The effect runs on a worker while this thread keeps painting the window and the progress bar
-  // WAIT; input waits until the photo is done, so nothing changes what the worker reads.
-  auto* w = qobject_cast<MainWindow*>(window());
-  Bitmap result;
-  ApplyOutcome outcome;
-  std::atomic<bool> done{false};
-  std::thread worker([&] {
-    outcome = tool_.render(result);
-    done.store(true);
+  // A job of the studio: the window stays live, WAIT shows the progress, Esc cancels. The result
+  // arrives through the event loop; a failure is reported then, a cancelled run changes nothing.
+  tool_.startApply([this](const ApplyOutcome& outcome) {
+    if (!outcome && !outcome.cancelled) report(QString::fromStdString(outcome.message));
+    emit applyEnded();
   });
-  while (!done.load()) {
-    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents, 30);
-    const Progress& bar = tool_.progress();
-    if (w && bar.visible()) w->setProgress(std::min(99, bar.position() * 100 / std::max(1, bar.maximum())));
-    std::this_thread::sleep_for(std::chrono::milliseconds(5));
-  }
-  worker.join();
-  if (w) w->setProgress(100);
-  outcome = tool_.finishApply(std::move(outcome), result);
-  QApplication::restoreOverrideCursor();
-  applying_ = false;
-  if (!outcome) report(QString::fromStdString(outcome.message));
 }
 
 void EffectsPage::openSetupDialog() {

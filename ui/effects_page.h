@@ -1,10 +1,10 @@
 // The Effects page: processing area and opacity, the seven category tabs with their selectors,
 // thumbnail strips and parameter panels, and the buttons OK, "Отмена" and "Настройка". The strips are
-// computed on worker threads and fill one thumbnail at a time; the state lives in EffectsTool.
+// computed on the executor and fill one thumbnail at a time; Apply runs as the studio's job; the state
+// lives in EffectsTool.
 #pragma once
 
 #include <QImage>
-#include <QThreadPool>
 #include <QWidget>
 
 #include <array>
@@ -12,6 +12,7 @@
 #include <functional>
 #include <map>
 
+#include "imaging/parallel.h"
 #include "workspace/effects_tool.h"
 
 class QAbstractButton;
@@ -47,12 +48,13 @@ class EffectsPage : public QWidget {
   void setMessageSink(std::function<void(const QString&)> sink) { messageSink_ = std::move(sink); }
 
   // The page's commands.
-  void applyEffect();        // OK, a double click on a thumbnail
+  void applyEffect();        // OK, a double click on a thumbnail: starts the job (refused while one runs)
   void openSetupDialog();    // "Настройка"
   void openCatalogue();      // toolbar and menu "Каталог эффектов"
 
  signals:
   void stripFilled(int category);  // every thumbnail of the current fill is shown
+  void applyEnded();               // an Apply started here has ended (done, failed or cancelled)
 
  private:
   void buildCategory(int category, QWidget* page);
@@ -83,13 +85,12 @@ class EffectsPage : public QWidget {
   EffectCatalogueDialog* catalogue_ = nullptr;
   std::function<void(const QString&)> messageSink_;
   bool syncing_ = false;
-  bool applying_ = false;
 
-  // Thumbnail computing: a new fill raises the generation; jobs of an older one do nothing.
-  QThreadPool pool_;
+  // Thumbnail computing: a new fill raises the generation and cancels the older fill's jobs.
   std::shared_ptr<std::atomic<quint64>> generation_;
   int pending_ = 0;
   bool stripErrorShown_ = false;
+  TaskGroup thumbnailJobs_;  // last: destroyed, and so waited for, first
 };
 
 }  // namespace virmeya

@@ -30,6 +30,7 @@
 #include "ui/effects_page.h"
 #include "ui/glyphs.h"
 #include "ui/image_view.h"
+#include "ui/job_indicator.h"
 #include "ui/montage_page.h"
 #include "ui/open_page.h"
 #include "ui/save_dialogs.h"
@@ -238,6 +239,7 @@ MainWindow::MainWindow(Studio& studio, QWidget* parent) : QMainWindow(parent), s
 
   stata_ = new StatusPanels(this);
   setStatusBar(stata_);
+  new JobIndicator(studio_.job(), *stata_, this);
 
   buildMenus();
   bindCommands();
@@ -669,8 +671,6 @@ void MainWindow::refitAfterPanelChange(bool panelWasShown) {
   pushViewSize();
   studio_.fitToWindow();
 }
-
-void MainWindow::setProgress(int percent) { stata_->setProgress(percent); }
 
 void MainWindow::setSidePanelLeft(bool left) {
   body_->removeWidget(sPanel2_);

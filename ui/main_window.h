@@ -68,7 +68,6 @@ class MainWindow : public QMainWindow {
   void openPhotoFromDialog();
   void openPhoto(const QString& path);
   void openSelectedRecent();
-  void setProgress(int percent);  // the view's progress: WAIT shown until 100
   void setSidePanelLeft(bool left);
   void setViewPanelTop(bool top);
 

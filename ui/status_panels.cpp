@@ -4,6 +4,7 @@
 
 #include <QLabel>
 #include <QProgressBar>
+#include <QToolButton>
 
 #include <algorithm>
 
@@ -27,6 +28,13 @@ StatusPanels::StatusPanels(QWidget* parent) : QStatusBar(parent) {
   wait_->setValue(0);
   wait_->setTextVisible(false);
   wait_->hide();
+  cancel_ = new QToolButton(this);
+  cancel_->setObjectName("WaitCancel");
+  cancel_->setText(QStringLiteral("×"));
+  cancel_->setToolTip(QStringLiteral("Прервать операцию (Esc)"));
+  cancel_->setAutoRaise(true);
+  cancel_->hide();
+  connect(cancel_, &QToolButton::clicked, this, &StatusPanels::cancelRequested);
   layoutPanels();
 }
 
@@ -55,11 +63,22 @@ void StatusPanels::setProgress(int percent) {
   if (percent >= 100) {
     wait_->setValue(0);
     wait_->hide();
+    cancel_->hide();
     return;
   }
   wait_->setValue(percent);
   wait_->raise();
   wait_->show();
+  if (cancellable_) {
+    cancel_->raise();
+    cancel_->show();
+  }
+}
+
+void StatusPanels::setCancellable(bool on) {
+  cancellable_ = on;
+  cancel_->setVisible(on && wait_->isVisible());
+  layoutPanels();
 }
 
 void StatusPanels::resizeEvent(QResizeEvent* event) {
@@ -81,7 +100,10 @@ void StatusPanels::layoutPanels() {
     panels_[i]->setGeometry(x, 1, widths[i] - 2, h - 2);
     x += widths[i];
   }
-  wait_->setGeometry(rect());
+  // The cancel button takes a square at the right end; WAIT the rest.
+  const int button = cancellable_ ? h : 0;
+  wait_->setGeometry(0, 0, width() - button, h);
+  cancel_->setGeometry(width() - h, 0, h, h);
   showHint();
 }
 

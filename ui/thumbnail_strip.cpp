@@ -97,13 +97,9 @@ ThumbnailStrip::ThumbnailStrip(QWidget* parent) : QAbstractScrollArea(parent) {
   viewport()->setPalette(pal);
   viewport()->setMouseTracking(true);  // the file under the pointer is named in the hint line
   viewport()->setAutoFillBackground(true);
-  pool_.setMaxThreadCount(std::max(1, QThread::idealThreadCount()));
 }
 
-ThumbnailStrip::~ThumbnailStrip() {
-  pool_.clear();
-  pool_.waitForDone();
-}
+ThumbnailStrip::~ThumbnailStrip() = default;
 
 void ThumbnailStrip::setCellSize(QSize size) {
   cellSize_ = size;
@@ -123,7 +119,7 @@ void ThumbnailStrip::setThumbnailFrame(bool shown) {
 }
 
 void ThumbnailStrip::clear() {
-  pool_.clear();  // jobs not yet started are dropped; running ones report to a ticket nobody holds
+  decoding_.cancel();  // jobs not yet started are dropped; running ones report to a ticket nobody holds
   items_.clear();
   if (selected_ != -1) {
     selected_ = -1;
@@ -187,7 +183,7 @@ void ThumbnailStrip::startDecoding(Item& item) {
   const quint64 ticket = item.ticket;
   const QString path = item.fileName;
   const QSize cell = cellSize_;
-  pool_.start([this, ticket, path, cell] {
+  decoding_.run([this, ticket, path, cell] {
     QImage thumb;
     bool ok = false;
     try {

@@ -6,9 +6,10 @@
 #include <QImage>
 #include <QSize>
 #include <QString>
-#include <QThreadPool>
 
 #include <vector>
+
+#include "imaging/parallel.h"
 
 namespace virmeya {
 
@@ -98,8 +99,9 @@ class ThumbnailStrip : public QAbstractScrollArea {
   bool thumbnailFrame_ = false;
   QString fileHint_;  // the file named in the hint line now
   quint64 nextTicket_ = 1;
-  // Decoding jobs run here; the destructor waits for them, so a late result never meets a dead strip.
-  QThreadPool pool_;
+  // Decoding jobs run on the executor; the destructor waits for them, so a late result never meets a
+  // dead strip.
+  TaskGroup decoding_;
 };
 
 // A picture reduced to fit `cell` (aspect kept, never enlarged), alpha merged onto white.

@@ -38,6 +38,7 @@ int EffectsTool::stripSelection(int category) const {
 }
 
 void EffectsTool::selectThumbnail(int index) {
+  if (busy()) return;
   const EffectItem& item = currentItem();
   if (item.showsPanel() || index < 0 || index >= item.thumbnailCount) return;
   strips_[static_cast<std::size_t>(category())] = index;
@@ -64,11 +65,13 @@ void EffectsTool::selectorChanged() {
 }
 
 void EffectsTool::fillCategoryPreviews() {
+  if (busy()) return;
   if (!hasPhoto()) return;
   selectorChanged();
 }
 
 void EffectsTool::selectCategory(int category) {
+  if (busy()) return;
   if (category < 0 || category >= kCategoryCount) return;
   panel_.megaTabs = category;
   studio_.commitOrDiscard();
@@ -77,6 +80,7 @@ void EffectsTool::selectCategory(int category) {
 }
 
 void EffectsTool::selectEffect(int item) {
+  if (busy()) return;
   const int count = static_cast<int>(effectCategory(category()).items.size());
   if (item < 0 || item >= count) return;
   panel_.setSelectorIndex(category(), item);
@@ -84,22 +88,26 @@ void EffectsTool::selectEffect(int item) {
 }
 
 void EffectsTool::setAreaBox(int index) {
+  if (busy()) return;
   if (index < 0 || index >= kAreaCount) return;
   panel_.areaBox = index;
   emit stateChanged();
 }
 
 void EffectsTool::setOpasCheck(bool checked) {
+  if (busy()) return;
   panel_.opasCheck = checked;
   emit stateChanged();
 }
 
 void EffectsTool::setOpasBar(int position) {
+  if (busy()) return;
   panel_.opasBar = std::clamp(position, 0, 255);
   emit stateChanged();
 }
 
 bool EffectsTool::setControl(const QString& name, int value) {
+  if (busy()) return false;
   const std::string key = name.toStdString();
   const auto page = effectsPanelControls();
   if (const auto* c = findControl(page, key)) {
@@ -146,15 +154,21 @@ bool EffectsTool::controlValue(const QString& name, int* value) const {
   return false;
 }
 
-ApplyOutcome EffectsTool::render(Bitmap& result) {
+bool EffectsTool::busy() const { return studio_.busy(); }
+
+ApplyOutcome EffectsTool::render(Bitmap& result, Progress* progress) {
   if (!hasPhoto()) return ApplyOutcome{false, "Нет фотографии для применения эффекта"};
   const ContentRoot root = content();
-  const EffectContext context{panel_, setup_, root, &progress_, 0};
+  const EffectContext context{panel_, setup_, root, progress, 0};
   result = std::move(buffers_.result);
   return renderEffect(studio_.committedImage(), choice(), context, studio_.background(), result, &buffers_);
 }
 
 ApplyOutcome EffectsTool::finishApply(ApplyOutcome outcome, Bitmap& result) {
+  if (outcome.cancelled) {
+    buffers_.result = std::move(result);
+    return outcome;
+  }
   if (!outcome) {
     // Nothing changed: no history step, no half-done picture.
     buffers_.result = std::move(result);
@@ -179,12 +193,28 @@ ApplyOutcome EffectsTool::finishApply(ApplyOutcome outcome, Bitmap& result) {
 }
 
 ApplyOutcome EffectsTool::apply() {
+  if (busy()) return ApplyOutcome{false, "Дождитесь окончания текущей операции"};
   Bitmap result;
-  ApplyOutcome outcome = render(result);
+  ApplyOutcome outcome = render(result, &progress_);
   return finishApply(std::move(outcome), result);
 }
 
-void EffectsTool::cancel() { studio_.undo(); }
+bool EffectsTool::startApply(std::function<void(const ApplyOutcome&)> done) {
+  if (busy()) return false;
+  // The run's result lives here until its end: the work fills it, the end hands it to the photo.
+  auto result = std::make_shared<Bitmap>();
+  auto outcome = std::make_shared<ApplyOutcome>();
+  return studio_.job().start([this, result, outcome](Progress& progress) { *outcome = render(*result, &progress); },
+                             [this, result, outcome, done = std::move(done)](bool cancelled) {
+                               if (cancelled) *outcome = ApplyOutcome{false, {}, true};
+                               const ApplyOutcome finished = finishApply(std::move(*outcome), *result);
+                               if (done) done(finished);
+                             });
+}
+
+void EffectsTool::cancel() {
+  if (!busy()) studio_.undo();
+}
 
 ApplyOutcome EffectsTool::setupClosed(bool accepted) {
   if (!accepted) return ApplyOutcome{true, {}};
@@ -192,6 +222,7 @@ ApplyOutcome EffectsTool::setupClosed(bool accepted) {
 }
 
 void EffectsTool::openCategory(int category) {
+  if (busy()) return;
   if (category < 0 || category >= kCategoryCount) return;
   studio_.showEffectsPage();
   panel_.megaTabs = category;

@@ -8,6 +8,7 @@
 #include <QString>
 
 #include <array>
+#include <functional>
 #include <vector>
 
 #include "algorithms/progress.h"
@@ -70,11 +71,17 @@ class EffectsTool : public QObject {
   // OkFilterClick: Apply with the history step "Отменить применение эффекта". When the effect cannot
   // run (not built yet, a missing mask or overlay) nothing changes and the message says why.
   ApplyOutcome apply();
-  // Apply in two halves, for a window that computes off its thread: render() only reads the
-  // committed photo and the settings (nothing may change them meanwhile) and may run on a worker;
-  // finishApply() then records the history step and shows the result (or reports the failure).
-  ApplyOutcome render(Bitmap& result);
+  // The window's Apply: the same as the studio's job. render() runs on the executor while every
+  // command that would change what it reads is refused (busy()); then finishApply() records the
+  // history step on this thread and `done` gets the outcome. A cancelled run changes nothing
+  // (outcome.cancelled). False, and nothing starts, while another job runs.
+  bool startApply(std::function<void(const ApplyOutcome&)> done = {});
+  // The two halves: render() only reads the committed photo and the settings and may run on a
+  // worker; finishApply() records the history step and shows the result (or reports the failure).
+  ApplyOutcome render(Bitmap& result, Progress* progress);
   ApplyOutcome finishApply(ApplyOutcome outcome, Bitmap& result);
+  // A job of the studio is running: the page's commands are refused.
+  bool busy() const;
   // "Отмена": the one-step Undo.
   void cancel();
   // The settings dialog closed: with OK Apply runs again; otherwise the values stay as changed.

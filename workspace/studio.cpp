@@ -174,7 +174,7 @@ void Studio::finishUndoable(const UndoableOptions& options) {
 }
 
 bool Studio::undo() {
-  if (!undoMenuEnabled_) return false;
+  if (!undoMenuEnabled_ || busy()) return false;
   dropPendingLayers();
   stepHistory(redoImage_, undoImage_);
   notifyImageChanged();
@@ -188,7 +188,7 @@ bool Studio::undo() {
 
 bool Studio::redo() {
   // Not stated for Redo, but a disabled Redo doing something would be as wrong as for Undo.
-  if (!redoMenuEnabled_) return false;
+  if (!redoMenuEnabled_ || busy()) return false;
   dropPendingLayers();
   stepHistory(undoImage_, redoImage_);
   notifyImageChanged();
@@ -201,6 +201,7 @@ bool Studio::redo() {
 
 OpenResult Studio::revert() {
   OpenResult result;
+  if (busy()) return result;
   DecodedPicture picture;
   const bool haveName = !openedFileName_.isEmpty();
   if (haveName) {
@@ -269,6 +270,7 @@ void Studio::showDecorPage() {
 }
 
 void Studio::pressPageButton(Page page) {
+  if (busy()) return;
   switch (page) {
     case Page::Open: pressOpenButton(); break;
     case Page::Edit: showEditPage(); break;
@@ -279,6 +281,7 @@ void Studio::pressPageButton(Page page) {
 }
 
 void Studio::commitOrDiscard() {
+  if (busy()) return;  // the running job reads CommittedImage
   if (image_.layerCount() < 2) {
     commitLayer0();
   } else {
@@ -287,6 +290,7 @@ void Studio::commitOrDiscard() {
 }
 
 void Studio::discardPendingLayers() {
+  if (busy()) return;
   dropPendingLayers();
   Layer& photo = image_.photo();
   photo.bitmap.assign(committedImage_);
@@ -302,7 +306,7 @@ void Studio::discardPendingLayers() {
 
 OpenResult Studio::loadPhoto(const QString& path, bool fromDialog) {
   OpenResult result;
-  if (path.isEmpty()) return result;  // a cancelled dialog changes nothing
+  if (path.isEmpty() || busy()) return result;  // a cancelled dialog changes nothing
   DecodedPicture picture;
   // An unreadable file leaves the document, its history and the committed picture as they were.
   if (!readPhotoFile(path, picture, result)) return result;

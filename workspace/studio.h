@@ -13,6 +13,7 @@
 
 #include "imaging/bitmap.h"
 #include "imaging/layered_image.h"
+#include "workspace/job.h"
 
 namespace virmeya {
 
@@ -105,6 +106,12 @@ class Studio : public QObject {
   // The view reports that the image changed (OnImageChange): ModifiedFlag is set and documentChanged
   // emitted. Every command of the model calls it itself; a tool that edits image() directly calls it.
   void notifyImageChanged();
+
+  // ---- the long operation under way (Apply and the like): one at a time. While it runs the
+  // commands that would change what it reads (the history, opening, page changes, committing) are
+  // refused, and the window takes no input but Esc and the cancel button.
+  Job& job() { return job_; }
+  bool busy() const { return job_.running(); }
 
   // ---- flags and state values
   bool modifiedFlag() const { return modifiedFlag_; }
@@ -274,6 +281,7 @@ class Studio : public QObject {
   double zoom_ = 100.0;
   QSize viewClient_{640, 480};
   QSize viewOuter_{640, 480};
+  Job job_;  // last: its destructor waits for the work that reads the members above
 };
 
 }  // namespace virmeya

@@ -103,5 +103,40 @@ TEST(Executor, DetachedTasksRunWithTheirBands) {
   EXPECT_EQ(total.load(), 4000);
 }
 
+TEST(Executor, TaskGroupCancelStopsItsTasksAndSparesLaterOnes) {
+  std::atomic<int> ran{0}, cancelledInside{0};
+  std::atomic<bool> started{false};
+  {
+    TaskGroup group;
+    // A task that runs bands until its group is cancelled.
+    group.run([&] {
+      started = true;
+      try {
+        while (true) parallelRows(64, [](int, int) { std::this_thread::yield(); }, 1);
+      } catch (const Cancelled&) {
+        cancelledInside.fetch_add(1);
+        throw;
+      }
+    });
+    while (!started.load()) std::this_thread::yield();
+    group.cancel();
+    group.wait();
+    EXPECT_EQ(cancelledInside.load(), 1);
+    // Tasks run after the cancel are not affected.
+    for (int i = 0; i < 8; ++i) group.run([&] { ran.fetch_add(1); });
+    group.wait();
+    EXPECT_EQ(ran.load(), 8);
+    // The destructor cancels what is still running and waits for it.
+    started = false;
+    group.run([&] {
+      started = true;
+      while (!cancellationRequested()) std::this_thread::yield();
+      cancelledInside.fetch_add(1);
+    });
+    while (!started.load()) std::this_thread::yield();
+  }
+  EXPECT_EQ(cancelledInside.load(), 2);
+}
+
 }  // namespace
 }  // namespace virmeya

@@ -112,8 +112,10 @@ TEST_F(EffectsPageTest, StripFillsOffTheThreadAndSelectsTheLast) {
   EXPECT_EQ(shot.pixel(topLeft.x() - 1, topLeft.y() + first.height() / 2), qRgb(0, 0, 0));
   EXPECT_EQ(shot.pixel(topLeft.x() + first.width() / 2, topLeft.y() - 1), qRgb(0, 0, 0));
   EXPECT_EQ(shot.pixel(topLeft.x() - 2, topLeft.y() + first.height() / 2), qRgb(255, 255, 255));
-  // OK applies the last variant; one history step.
+  // OK applies the last variant as a job; one history step.
+  QSignalSpy applied(page, &EffectsPage::applyEnded);
   QTest::mouseClick(child<QPushButton>("OkFilter"), Qt::LeftButton);
+  ASSERT_TRUE(applied.wait(10000));
   EXPECT_EQ(studio.undoCaption(), QStringLiteral("Отменить применение эффекта"));
   EXPECT_TRUE(messages.isEmpty());
 }

@@ -531,17 +531,5 @@ TEST_F(MainWindowTest, PanelsMoveBetweenEdges) {
   EXPECT_GT(side->x(), child<QWidget>("Panel1")->x());
 }
 
-TEST_F(MainWindowTest, ProgressCoversTheStatusBarUntilDone) {
-  window->show();
-  auto* wait = child<QProgressBar>("WAIT");
-  window->setProgress(40);
-  EXPECT_TRUE(wait->isVisible());
-  EXPECT_EQ(wait->value(), 40);
-  EXPECT_EQ(wait->geometry(), child<QWidget>("Stata")->rect());
-  window->setProgress(100);
-  EXPECT_FALSE(wait->isVisible());
-  EXPECT_EQ(wait->value(), 0);
-}
-
 }  // namespace
 }  // namespace virmeya
