@@ -12,7 +12,7 @@
 #include <QTest>
 #include <QToolButton>
 
-#include "tests/ui/ui_test_support.h"
+#include "tests/ui/effects_window.h"
 #include "ui/effect_catalogue_dialog.h"
 #include "ui/effects_page.h"
 #include "ui/filter_setup_dialog.h"
@@ -22,42 +22,15 @@
 namespace virmeya {
 namespace {
 
-class EffectsPageTest : public ::testing::Test {
+class EffectsPageTest : public test::EffectsWindowTest {
  protected:
-  void SetUp() override {
-    test::app();
-    ASSERT_TRUE(dir.isValid());
-    studio.setConfigDir(dir.path());
-    studio.setContentRoot(dir.filePath(QStringLiteral("content")));
-    window = std::make_unique<MainWindow>(studio);
-    window->setMessageSink([](QMessageBox::Icon, const QString&) {});
-    window->resize(1000, 724);
-    page = window->findChild<EffectsPage*>(QStringLiteral("EffectsPage"));
-    ASSERT_NE(page, nullptr);
-    page->setMessageSink([this](const QString& m) { messages.append(m); });
-  }
-  template <class T>
-  T* child(const char* name) const {
-    return window->findChild<T*>(QString::fromLatin1(name));
-  }
   // Opens a photo and enters the Effects page; waits for the colour strip.
   void openOnEffects() {
     Bitmap photo(300, 200);
     for (int y = 0; y < 200; ++y)
       for (int x = 0; x < 300; ++x) photo.setPixel(x, y, rgb(std::uint8_t(x), std::uint8_t(y), std::uint8_t(x + y)));
-    const QString path = dir.filePath(QStringLiteral("photo.png"));
-    writePicture(photo, path.toStdString());
-    ASSERT_TRUE(studio.openPhoto(path).ok());
-    QSignalSpy filled(page, &EffectsPage::stripFilled);
-    studio.showEffectsPage();
-    ASSERT_TRUE(filled.wait(10000));
+    EffectsWindowTest::openOnEffects(photo);
   }
-
-  QTemporaryDir dir;
-  Studio studio;
-  std::unique_ptr<MainWindow> window;
-  EffectsPage* page = nullptr;
-  QStringList messages;
 };
 
 TEST_F(EffectsPageTest, EveryNamedControlWithItsRangeAndStart) {

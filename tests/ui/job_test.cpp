@@ -10,9 +10,7 @@
 #include <atomic>
 #include <thread>
 
-#include "tests/ui/ui_test_support.h"
-#include "ui/effects_page.h"
-#include "ui/main_window.h"
+#include "tests/ui/effects_window.h"
 #include "ui/status_panels.h"
 
 namespace virmeya {
@@ -50,33 +48,11 @@ Bitmap pattern(int w, int h) {
   return b;
 }
 
-class JobTest : public ::testing::Test {
+class JobTest : public test::EffectsWindowTest {
  protected:
-  void SetUp() override {
-    test::app();
-    ASSERT_TRUE(dir.isValid());
-    studio.setConfigDir(dir.path());
-    studio.setContentRoot(dir.filePath(QStringLiteral("content")));
-    window = std::make_unique<MainWindow>(studio);
-    window->setMessageSink([](QMessageBox::Icon, const QString&) {});
-    window->resize(1000, 724);
-    page = window->findChild<EffectsPage*>(QStringLiteral("EffectsPage"));
-    ASSERT_NE(page, nullptr);
-    page->setMessageSink([this](const QString& m) { messages.append(m); });
-  }
-  template <class T>
-  T* child(const char* name) const {
-    return window->findChild<T*>(QString::fromLatin1(name));
-  }
-  // Opens a photo, enters the Effects page and selects the solarisation, once the page's own
-  // filling (which commits layer 0) is done.
+  // Opens a photo on the Effects page and selects the solarisation.
   void openOnSolarisation(int w, int h) {
-    const QString path = dir.filePath(QStringLiteral("photo.png"));
-    writePicture(pattern(w, h), path.toStdString());
-    ASSERT_TRUE(studio.openPhoto(path).ok());
-    QSignalSpy filled(page, &EffectsPage::stripFilled);
-    studio.showEffectsPage();
-    ASSERT_TRUE(filled.wait(10000));
+    openOnEffects(pattern(w, h));
     page->tool().selectCategory(kColourCategory);
     page->tool().selectEffect(4);  // "Соляризация"
   }
@@ -93,12 +69,6 @@ class JobTest : public ::testing::Test {
     EXPECT_TRUE(ended.wait(10000));
     return ended.value(0).value(0).toBool();
   }
-
-  QTemporaryDir dir;
-  Studio studio;
-  std::unique_ptr<MainWindow> window;
-  EffectsPage* page = nullptr;
-  QStringList messages;
 };
 
 TEST_F(JobTest, ProgressReachesWaitAndEscCancelsMidway) {
