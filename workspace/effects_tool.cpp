@@ -178,12 +178,11 @@ ApplyOutcome EffectsTool::finishApply(ApplyOutcome outcome, Bitmap& result) {
   LayeredImage& document = studio_.image();
   document.removeAllButPhoto();
   Layer& photo = document.photo();
-  // Layer 0 := CommittedImage, then the history step saves it, then the result takes its place.
-  photo.bitmap.assignPixels(studio_.committedImage());
-  photo.x = photo.y = 0;
-  photo.fitDisplayToBitmap();
-  studio_.beginUndoable(QString::fromUtf8(undo_caption::kEffect));
+  // Layer 0 := CommittedImage, the history step saves it, then the result takes its place: the
+  // step saves CommittedImage itself, so layer 0 is not filled with a copy only to be replaced.
+  studio_.beginUndoable(QString::fromUtf8(undo_caption::kEffect), studio_.committedImage());
   std::swap(photo.bitmap, result);
+  photo.x = photo.y = 0;
   photo.fitDisplayToBitmap();
   buffers_.result = std::move(result);
   UndoableOptions options;

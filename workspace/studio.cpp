@@ -153,8 +153,10 @@ void Studio::stepHistory(Bitmap& keep, Bitmap& restore) {
 
 // ---- history
 
-void Studio::saveUndo() {
-  undoImage_.assignPixels(image_.photo().bitmap);
+void Studio::saveUndo() { saveUndo(image_.photo().bitmap); }
+
+void Studio::saveUndo(const Bitmap& picture) {
+  undoImage_.assignPixels(picture);
   redoMenuEnabled_ = redoButtonEnabled_ = false;
   undoButtonEnabled_ = true;
   emit historyChanged();
@@ -164,6 +166,12 @@ void Studio::beginUndoable(const QString& caption) {
   undoMenuEnabled_ = true;
   undoCaption_ = caption;
   saveUndo();
+}
+
+void Studio::beginUndoable(const QString& caption, const Bitmap& before) {
+  undoMenuEnabled_ = true;
+  undoCaption_ = caption;
+  saveUndo(before);
 }
 
 void Studio::finishUndoable(const UndoableOptions& options) {

@@ -143,6 +143,9 @@ class Studio : public QObject {
   // ---- the undoable-operation protocol
   // Steps 1–2: enables Undo with `caption` and calls saveUndo().
   void beginUndoable(const QString& caption);
+  // The same for a command that replaces layer 0 whole: UndoImage := `before`, the pixels layer 0
+  // would hold at this step, without copying them into layer 0 first.
+  void beginUndoable(const QString& caption, const Bitmap& before);
   // Steps 4–5 after the caller changed the photo: notifies the change, commits unless a preview,
   // refreshes the Edit preview when asked and the mode is "Редактирование".
   void finishUndoable(const UndoableOptions& options = {});
@@ -249,6 +252,7 @@ class Studio : public QObject {
   void setPhotoPixels(const Bitmap& source);
   void commitLayer0();
   void stepHistory(Bitmap& keep, Bitmap& restore);
+  void saveUndo(const Bitmap& picture);
   void setPage(Page page);
   void setHistory(bool undoOn, bool redoOn);
   OpenResult loadPhoto(const QString& path, bool fromDialog);
