@@ -35,6 +35,7 @@
 #include "ui/open_page.h"
 #include "ui/save_dialogs.h"
 #include "ui/status_panels.h"
+#include "ui/thumbnail_strip.h"
 
 namespace virmeya {
 
@@ -512,6 +513,11 @@ void MainWindow::connectStudio() {
     imaga_->setZoom(percent);
     syncZoomSlider();
     refreshStatus();
+  });
+  // The recent strip takes the new photo's thumbnail from the pixels just read, not from a second
+  // decoding of the whole file.
+  connect(&studio_, &Studio::photoRead, this, [this](const QString& path) {
+    openPage_->recentStrip()->rememberThumbnail(path, studio_.image().photo().bitmap);
   });
   connect(&studio_, &Studio::recentStripChanged, this,
           [this] { openPage_->setRecentFiles(studio_.recentStrip(), studio_.recentSelection()); });

@@ -171,6 +171,13 @@ int ThumbnailStrip::addPicture(const Bitmap& picture, const QString& caption) {
   return addPicture(imageOf(picture), caption);
 }
 
+void ThumbnailStrip::rememberThumbnail(const QString& fileName, const Bitmap& picture) {
+  if (picture.empty()) return;
+  auto& cache = thumbCache();
+  if (cache.size() >= kThumbCacheLimit) cache.clear();
+  cache.insert(keyFor(fileName, cellSize_), thumbnailOf(imageOf(picture), cellSize_));
+}
+
 void ThumbnailStrip::startDecoding(Item& item) {
   const ThumbKey key = keyFor(item.fileName, cellSize_);
   if (auto it = thumbCache().constFind(key); it != thumbCache().constEnd()) {

@@ -37,6 +37,9 @@ class ThumbnailStrip : public QAbstractScrollArea {
   void clear();
   // Adds an item made from a picture file; the thumbnail appears when its decoding finishes.
   int addFile(const QString& fileName);
+  // The file's picture is already in memory (a photo just opened): its thumbnail is made from it, and
+  // adding the file later takes that one instead of decoding the file again.
+  void rememberThumbnail(const QString& fileName, const Bitmap& picture);
   void insertFile(int index, const QString& fileName);
   // Adds an item holding a picture (reduced to the cell at once).
   int addPicture(const QImage& picture, const QString& caption = {});

@@ -322,6 +322,7 @@ OpenResult Studio::loadPhoto(const QString& path, bool fromDialog) {
   image_.setPhoto(std::move(picture.bitmap));
   notifyImageChanged();
   commitLayer0();
+  emit photoRead(path);
   if (fromDialog) addRecentFile(path);
   openedFileName_ = path;
   image_.photo().frameShown = false;

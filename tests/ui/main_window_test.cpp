@@ -475,6 +475,23 @@ TEST_F(MainWindowTest, ToolbarHintsReplaceTheHintLineAndLongHintsEndInAnEllipsis
   EXPECT_TRUE(hintPanel->toolTip().isEmpty());
 }
 
+TEST_F(MainWindowTest, TheOpenedPhotosThumbnailComesFromItsPixelsNotASecondDecoding) {
+  window->show();
+  studio.showOpenPage();
+  const QString p = photo(400, 300, rgb(10, 200, 10));
+  window->openPhoto(p);
+  studio.showOpenPage();  // the Open page's routine refills the strip with the recent list
+  auto* strip = child<ThumbnailStrip>("RecentPhoto");
+  ASSERT_EQ(strip->count(), 1);
+  EXPECT_EQ(strip->fileName(0), p);
+  // Ready at once: nothing was queued for decoding.
+  EXPECT_EQ(strip->pendingCount(), 0);
+  ASSERT_TRUE(strip->isReady(0));
+  const QImage thumb = strip->thumbnail(0);
+  EXPECT_EQ(thumb.size(), thumbnailOf(QImage(p), strip->cellSize()).size());  // as decoding the file gives
+  EXPECT_EQ(QColor(thumb.pixel(45, 34)), QColor(10, 200, 10));
+}
+
 TEST_F(MainWindowTest, EmptyRecentListDisablesOpenSelected) {
   studio.showOpenPage();
   EXPECT_EQ(child<ThumbnailStrip>("RecentPhoto")->count(), 0);
