@@ -55,14 +55,68 @@ void store(const float* __restrict acc, std::uint8_t* __restrict out, int m) {
   for (int i = 0; i < m; ++i) out[i] = static_cast<std::uint8_t>(static_cast<std::int32_t>(acc[i]) >> 16);
 }
 
+// Four pairs at once: the sums go through memory once per four pairs instead of once per pair. The
+// order of the additions does not matter, since every partial sum is exact.
+VIRMEYA_VECTOR_CLONES
+void addFourPairs(float* __restrict acc, const float* const* rows, const float* w, int k, int taps, int m) {
+  const float* __restrict a0 = rows[k];
+  const float* __restrict b0 = rows[taps - 1 - k];
+  const float* __restrict a1 = rows[k + 1];
+  const float* __restrict b1 = rows[taps - 2 - k];
+  const float* __restrict a2 = rows[k + 2];
+  const float* __restrict b2 = rows[taps - 3 - k];
+  const float* __restrict a3 = rows[k + 3];
+  const float* __restrict b3 = rows[taps - 4 - k];
+  const float w0 = w[k], w1 = w[k + 1], w2 = w[k + 2], w3 = w[k + 3];
+  for (int i = 0; i < m; ++i) {
+    acc[i] += (w0 * (a0[i] + b0[i]) + w1 * (a1[i] + b1[i])) + (w2 * (a2[i] + b2[i]) + w3 * (a3[i] + b3[i]));
+  }
+}
+
+VIRMEYA_VECTOR_CLONES
+void addEightPairs(float* __restrict acc, const float* const* rows, const float* w, int k, int taps, int m) {
+  const float* __restrict a0 = rows[k];
+  const float* __restrict b0 = rows[taps - 1 - k];
+  const float* __restrict a1 = rows[k + 1];
+  const float* __restrict b1 = rows[taps - 2 - k];
+  const float* __restrict a2 = rows[k + 2];
+  const float* __restrict b2 = rows[taps - 3 - k];
+  const float* __restrict a3 = rows[k + 3];
+  const float* __restrict b3 = rows[taps - 4 - k];
+  const float* __restrict a4 = rows[k + 4];
+  const float* __restrict b4 = rows[taps - 5 - k];
+  const float* __restrict a5 = rows[k + 5];
+  const float* __restrict b5 = rows[taps - 6 - k];
+  const float* __restrict a6 = rows[k + 6];
+  const float* __restrict b6 = rows[taps - 7 - k];
+  const float* __restrict a7 = rows[k + 7];
+  const float* __restrict b7 = rows[taps - 8 - k];
+  const float w0 = w[k], w1 = w[k + 1], w2 = w[k + 2], w3 = w[k + 3];
+  const float w4 = w[k + 4], w5 = w[k + 5], w6 = w[k + 6], w7 = w[k + 7];
+  for (int i = 0; i < m; ++i) {
+    acc[i] += ((w0 * (a0[i] + b0[i]) + w1 * (a1[i] + b1[i])) + (w2 * (a2[i] + b2[i]) + w3 * (a3[i] + b3[i]))) +
+              ((w4 * (a4[i] + b4[i]) + w5 * (a5[i] + b5[i])) + (w6 * (a6[i] + b6[i]) + w7 * (a7[i] + b7[i])));
+  }
+}
+
 void convolveRun(const float* const* rows, int n, const float* w, int taps, std::uint8_t* out) {
   const int half = taps / 2;
   constexpr int kChunk = 512;
   alignas(64) float acc[kChunk];
+  std::vector<const float*> shifted(static_cast<std::size_t>(n > kChunk ? taps : 0));
   for (int base = 0; base < n; base += kChunk) {
     const int m = std::min(kChunk, n - base);
-    startSums(acc, rows[half] + base, w[half], m);
-    for (int k = 0; k < half; ++k) addPair(acc, rows[k] + base, rows[taps - 1 - k] + base, w[k], m);
+    // The row pointers of this chunk.
+    const float* const* r = rows;
+    if (base != 0) {
+      for (int k = 0; k < taps; ++k) shifted[static_cast<std::size_t>(k)] = rows[k] + base;
+      r = shifted.data();
+    }
+    startSums(acc, r[half], w[half], m);
+    int k = 0;
+    for (; k + 8 <= half; k += 8) addEightPairs(acc, r, w, k, taps, m);
+    for (; k + 4 <= half; k += 4) addFourPairs(acc, r, w, k, taps, m);
+    for (; k < half; ++k) addPair(acc, r[k], r[taps - 1 - k], w[k], m);
     store(acc, out + base, m);
   }
 }
@@ -99,7 +153,8 @@ void blurPlane(std::uint8_t* data, std::ptrdiff_t stride, int width, int height,
     }
   });
 
-  const int bands = std::clamp(height / 16, 1, workerCount());
+  // A few bands per thread, so that a core slowed by other work hands its share to the others.
+  const int bands = std::clamp(height / 64, 1, 4 * workerCount());
   auto bandStart = [&](int i) { return static_cast<int>(static_cast<long long>(height) * i / bands); };
   // Original rows [b − half, b + half) around every inner band boundary b.
   std::vector<std::vector<std::uint8_t>> halo(static_cast<std::size_t>(bands));
@@ -112,30 +167,37 @@ void blurPlane(std::uint8_t* data, std::ptrdiff_t stride, int width, int height,
       std::memcpy(h.data() + static_cast<std::size_t>(r - (b - half)) * rowBytes, data + rc * stride, static_cast<std::size_t>(rowBytes));
     }
   }
+  // Each band runs down its rows one column chunk at a time, so that the ring of rows the window
+  // needs (taps × chunk floats) stays in the core's cache instead of streaming from memory.
+  constexpr int kRingBytes = 256 * 1024;
+  const int chunk = std::min(rowBytes, std::max(512, kRingBytes / (taps * static_cast<int>(sizeof(float))) / 64 * 64));
   parallelRows(bands, [&](int i0, int i1) {
-    std::vector<float> ring(static_cast<std::size_t>(taps) * rowBytes);
+    std::vector<float> ring(static_cast<std::size_t>(taps) * chunk);
     std::vector<const float*> rows(static_cast<std::size_t>(taps));
+    auto slot = [&](int r) { return ring.data() + static_cast<std::size_t>(((r % taps) + taps) % taps) * chunk; };
     for (int band = i0; band < i1; ++band) {
       const int s = bandStart(band), e = bandStart(band + 1);
-      auto slot = [&](int r) { return ring.data() + static_cast<std::size_t>(((r % taps) + taps) % taps) * rowBytes; };
-      // The original content of row r (clamped to the picture) into its ring slot.
-      auto load = [&](int r) {
-        const int rc = std::clamp(r, 0, height - 1);
-        const std::uint8_t* from;
-        if (rc >= s && rc < e) {
-          from = data + rc * stride;  // not yet written by this band
-        } else if (rc < s) {
-          from = halo[static_cast<std::size_t>(band)].data() + static_cast<std::size_t>(rc - (s - half)) * rowBytes;
-        } else {
-          from = halo[static_cast<std::size_t>(band + 1)].data() + static_cast<std::size_t>(rc - (e - half)) * rowBytes;
+      for (int c0 = 0; c0 < rowBytes; c0 += chunk) {
+        const int m = std::min(chunk, rowBytes - c0);
+        // The original content of row r (clamped to the picture) into its ring slot.
+        auto load = [&](int r) {
+          const int rc = std::clamp(r, 0, height - 1);
+          const std::uint8_t* from;
+          if (rc >= s && rc < e) {
+            from = data + rc * stride;  // not yet written by this band
+          } else if (rc < s) {
+            from = halo[static_cast<std::size_t>(band)].data() + static_cast<std::size_t>(rc - (s - half)) * rowBytes;
+          } else {
+            from = halo[static_cast<std::size_t>(band + 1)].data() + static_cast<std::size_t>(rc - (e - half)) * rowBytes;
+          }
+          toFloats(from + c0, m, slot(r));
+        };
+        for (int r = s - half; r < s + half; ++r) load(r);
+        for (int y = s; y < e; ++y) {
+          load(y + half);
+          for (int k = 0; k < taps; ++k) rows[static_cast<std::size_t>(k)] = slot(y - half + k);
+          convolveRun(rows.data(), m, w.data(), taps, data + y * stride + c0);
         }
-        toFloats(from, rowBytes, slot(r));
-      };
-      for (int r = s - half; r < s + half; ++r) load(r);
-      for (int y = s; y < e; ++y) {
-        load(y + half);
-        for (int k = 0; k < taps; ++k) rows[static_cast<std::size_t>(k)] = slot(y - half + k);
-        convolveRun(rows.data(), rowBytes, w.data(), taps, data + y * stride);
       }
     }
   }, 1);
