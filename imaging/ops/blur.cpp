@@ -55,24 +55,8 @@ void store(const float* __restrict acc, std::uint8_t* __restrict out, int m) {
   for (int i = 0; i < m; ++i) out[i] = static_cast<std::uint8_t>(static_cast<std::int32_t>(acc[i]) >> 16);
 }
 
-// Four pairs at once: the sums go through memory once per four pairs instead of once per pair. The
-// order of the additions does not matter, since every partial sum is exact.
-VIRMEYA_VECTOR_CLONES
-void addFourPairs(float* __restrict acc, const float* const* rows, const float* w, int k, int taps, int m) {
-  const float* __restrict a0 = rows[k];
-  const float* __restrict b0 = rows[taps - 1 - k];
-  const float* __restrict a1 = rows[k + 1];
-  const float* __restrict b1 = rows[taps - 2 - k];
-  const float* __restrict a2 = rows[k + 2];
-  const float* __restrict b2 = rows[taps - 3 - k];
-  const float* __restrict a3 = rows[k + 3];
-  const float* __restrict b3 = rows[taps - 4 - k];
-  const float w0 = w[k], w1 = w[k + 1], w2 = w[k + 2], w3 = w[k + 3];
-  for (int i = 0; i < m; ++i) {
-    acc[i] += (w0 * (a0[i] + b0[i]) + w1 * (a1[i] + b1[i])) + (w2 * (a2[i] + b2[i]) + w3 * (a3[i] + b3[i]));
-  }
-}
-
+// Eight pairs at once: the sums go through memory once per eight pairs instead of once per pair.
+// The order of the additions does not matter, since every partial sum is exact.
 VIRMEYA_VECTOR_CLONES
 void addEightPairs(float* __restrict acc, const float* const* rows, const float* w, int k, int taps, int m) {
   const float* __restrict a0 = rows[k];
@@ -115,7 +99,6 @@ void convolveRun(const float* const* rows, int n, const float* w, int taps, std:
     startSums(acc, r[half], w[half], m);
     int k = 0;
     for (; k + 8 <= half; k += 8) addEightPairs(acc, r, w, k, taps, m);
-    for (; k + 4 <= half; k += 4) addFourPairs(acc, r, w, k, taps, m);
     for (; k < half; ++k) addPair(acc, r[k], r[taps - 1 - k], w[k], m);
     store(acc, out + base, m);
   }
