@@ -10,7 +10,7 @@ namespace virmeya::cli {
 namespace {
 
 constexpr const char* kUsageLine =
-    "использование: virmeya-cli convert ВХОД ВЫХОД [--quality 1..100] [--smoothing 0..100] [--optimize]";
+    "использование: virmeya-cli convert ВХОД ВЫХОД [--quality 1..100] [--smoothing 0..100] [--optimize] [--lossless]";
 
 // A whole decimal number within [lo, hi], or false.
 bool parseInt(const std::string& text, int lo, int hi, int& value) {
@@ -26,6 +26,8 @@ int runConvert(const std::vector<std::string>& args) {
     const std::string& a = args[i];
     if (a == "--optimize") {
       options.jpeg.optimize = true;
+    } else if (a == "--lossless") {
+      options.webp.lossless = true;
     } else if (a == "--quality" || a == "--smoothing") {
       const bool quality = a == "--quality";
       if (i + 1 >= args.size()) return fail(kUsage, "после " + a + " нужно число; " + kUsageLine);
@@ -41,11 +43,12 @@ int runConvert(const std::vector<std::string>& args) {
     }
   }
   if (files.size() != 2) return fail(kUsage, kUsageLine);
+  options.webp.quality = options.jpeg.quality;
   const std::string& in = files[0];
   const std::string& out = files[1];
   if (formatForExtension(out) == PictureFormat::Unknown) {
     return fail(kUsage, "не удаётся определить формат по имени «" + out +
-                            "»; возможны расширения jpg, png, tif, gif, bmp, pcx, ico, cur, tga, ppm");
+                            "»; возможны расширения jpg, png, tif, gif, bmp, pcx, ico, cur, tga, ppm, webp");
   }
 
   DecodedPicture picture;
@@ -66,8 +69,9 @@ int runConvert(const std::vector<std::string>& args) {
 }
 
 const CommandRegistration registration{
-    {"convert", "ВХОД ВЫХОД [--quality N] [--smoothing N] [--optimize]",
-     "переводит изображение в формат по расширению ВЫХОДА (качество, сглаживание и оптимальное сжатие — для JPEG)",
+    {"convert", "ВХОД ВЫХОД [--quality N] [--smoothing N] [--optimize] [--lossless]",
+     "переводит изображение в формат по расширению ВЫХОДА (качество — для JPEG и WebP, сглаживание и оптимальное "
+     "сжатие — для JPEG, сжатие без потерь — для WebP)",
      runConvert}};
 
 }  // namespace

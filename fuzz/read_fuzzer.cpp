@@ -22,12 +22,14 @@ using namespace virmeya;
   std::abort();
 }
 
-// Words in Latin letters a message may hold: the format names.
+// Words in Latin letters a message may hold: names of formats and methods (JPEG, RLE, WebP), never
+// a library's sentences.
 bool allowedWord(std::string_view word) {
-  for (const char* name : {"JPEG", "PNG", "TIFF", "GIF", "BMP", "PCX", "ICO", "CUR", "TGA", "PNM", "WBMP", "EXIF"}) {
-    if (word == name) return true;
+  if (word == "WebP") return true;
+  for (const char c : word) {
+    if (!std::isupper(static_cast<unsigned char>(c))) return false;
   }
-  return false;
+  return true;
 }
 
 void checkMessage(const std::string& message) {
@@ -46,6 +48,14 @@ void checkMessage(const std::string& message) {
 }
 
 }  // namespace
+
+// Pictures of at most 4 megapixels: a reader may take the picture's own size and a little more, so
+// anything near the fuzzer's memory limit is then a reader taking far more than the picture.
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+  ::setenv("VIRMEYA_MAX_MEGAPIXELS", "4", 0);
+  ::setenv("VIRMEYA_MAX_SIDE", "8192", 0);
+  return 0;
+}
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   DecodedPicture picture;

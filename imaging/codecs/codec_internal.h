@@ -219,6 +219,9 @@ bool decodePnmByRows(const std::uint8_t* head, std::size_t headSize, std::uint64
                      DecodedPicture& picture);
 void decodeWbmp(const std::uint8_t* data, std::size_t size, DecodedPicture& picture);
 PictureInfo probeWbmp(const std::uint8_t* data, std::size_t size);
+void decodeWebp(const std::uint8_t* data, std::size_t size, DecodedPicture& picture);
+PictureInfo probeWebp(const std::uint8_t* data, std::size_t size);
+Bytes encodeWebp(const Bitmap& bitmap, const WebpOptions& options);
 
 // BMP pixel data inside an ICO/CUR entry: a BITMAPINFOHEADER without file header, of double
 // height, the colour rows followed by the 1-bit transparency (AND) mask.

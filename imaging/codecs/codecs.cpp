@@ -44,6 +44,7 @@ constexpr FormatEntry kFormats[] = {
     {PictureFormat::Tga, "TGA", " tga ", true},
     {PictureFormat::Pnm, "PNM", " ppm pnm ", true},
     {PictureFormat::Wbmp, "WBMP", " wbmp ", false},
+    {PictureFormat::Webp, "WEBP", " webp ", true},
 };
 
 std::string quoted(const std::filesystem::path& path) { return "«" + path.string() + "»"; }
@@ -191,6 +192,7 @@ void decodeUnwrapped(const std::uint8_t* data, std::size_t size, DecodedPicture&
     case PictureFormat::Tga: decodeTga(data, size, picture); break;
     case PictureFormat::Pnm: decodePnm(data, size, picture); break;
     case PictureFormat::Wbmp: decodeWbmp(data, size, picture); break;
+    case PictureFormat::Webp: decodeWebp(data, size, picture); break;
     case PictureFormat::Unknown:
       throw ImagingError(ImagingErrorKind::UnknownFormat, "формат файла не распознан");
   }
@@ -213,6 +215,7 @@ PictureInfo probeUnwrapped(const std::uint8_t* data, std::size_t size) {
     case PictureFormat::Tga: info = probeTga(data, size); break;
     case PictureFormat::Pnm: info = probePnm(data, size); break;
     case PictureFormat::Wbmp: info = probeWbmp(data, size); break;
+    case PictureFormat::Webp: info = probeWebp(data, size); break;
     case PictureFormat::Unknown:
       throw ImagingError(ImagingErrorKind::UnknownFormat, "формат файла не распознан");
   }
@@ -450,6 +453,7 @@ std::vector<std::uint8_t> encodePicture(const Bitmap& bitmap, PictureFormat form
     case PictureFormat::Cur: return encodeIco(bitmap, true);
     case PictureFormat::Tga: return encodeTga(bitmap);
     case PictureFormat::Pnm: return encodePnm(bitmap);
+    case PictureFormat::Webp: return encodeWebp(bitmap, options.webp);
     case PictureFormat::Wbmp:
     case PictureFormat::Unknown: break;
   }
@@ -461,7 +465,7 @@ void writePicture(const Bitmap& bitmap, const std::filesystem::path& path, const
   checkFileName(path);
   const PictureFormat format = formatForExtension(path);
   if (format == PictureFormat::Unknown) {
-    writeFailed(path, "неизвестное расширение имени; возможны: jpg, png, tif, gif, bmp, pcx, ico, cur, tga, ppm");
+    writeFailed(path, "неизвестное расширение имени; возможны: jpg, png, tif, gif, bmp, pcx, ico, cur, tga, ppm, webp");
   }
   // The uncompressed formats go to the file row by row, never whole in memory.
   void (*streamed)(const Bitmap&, codecs::ByteSink&) = nullptr;

@@ -11,9 +11,10 @@
 
 namespace virmeya {
 
-enum class PictureFormat { Unknown, Jpeg, Png, Tiff, Gif, Bmp, Pcx, Ico, Cur, Tga, Pnm, Wbmp };
+enum class PictureFormat { Unknown, Jpeg, Png, Tiff, Gif, Bmp, Pcx, Ico, Cur, Tga, Pnm, Wbmp, Webp };
 
-// Short upper-case name: "JPEG", "PNG", "TIFF", "GIF", "BMP", "PCX", "ICO", "CUR", "TGA", "PNM", "WBMP".
+// Short upper-case name: "JPEG", "PNG", "TIFF", "GIF", "BMP", "PCX", "ICO", "CUR", "TGA", "PNM", "WBMP",
+// "WEBP".
 const char* formatName(PictureFormat format);
 
 struct DecodedPicture {
@@ -50,8 +51,14 @@ struct JpegOptions {
   bool optimize = false;  // optimal Huffman tables
 };
 
+struct WebpOptions {
+  int quality = 80;       // 1..100, for lossy pictures
+  bool lossless = false;
+};
+
 struct WriteOptions {
   JpegOptions jpeg;
+  WebpOptions webp;
   // A small copy of the picture stored inside the file where the format has a place for one (JPEG:
   // the EXIF thumbnail; other formats ignore it). Not owned: it must outlive the write. Null = none.
   const Bitmap* thumbnail = nullptr;

@@ -81,6 +81,7 @@ VIRMEYA_CODEC_CLONES void greyToBgr(const std::uint8_t* __restrict s, std::uint8
 
 PnmHeader parseHeader(const std::uint8_t* data, std::size_t size) {
   PnmHeader h;
+  if (size < 3) corrupt("заголовок обрывается");
   h.kind = data[1] - '0';
   TextScanner s(data, size, 2);
   h.width = static_cast<std::int64_t>(s.number());

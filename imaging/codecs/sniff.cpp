@@ -70,6 +70,7 @@ PictureFormat sniffFormat(const std::uint8_t* d, std::size_t size) {
       startsWith(d, size, "II+\0", 4) || startsWith(d, size, "MM\0+", 4)) {
     return PictureFormat::Tiff;
   }
+  if (size >= 16 && std::memcmp(d, "RIFF", 4) == 0 && std::memcmp(d + 8, "WEBP", 4) == 0) return PictureFormat::Webp;
   if (startsWith(d, size, "GIF87a", 6) || startsWith(d, size, "GIF89a", 6)) return PictureFormat::Gif;
   if (startsWith(d, size, "BM", 2) && size >= 14 + 12) return PictureFormat::Bmp;
   if (size >= 6 && d[0] == 0 && d[1] == 0 && (d[2] == 1 || d[2] == 2) && d[3] == 0 && (d[4] | d[5]) != 0) {

@@ -40,6 +40,13 @@ expect 0 0 "$cli" convert "$dir/few.gif" "$dir/few-back.ppm"
 cmp -s "$dir/few.ppm" "$dir/few-back.ppm" || fail "a six-colour GIF is not exact"
 expect 0 0 "$cli" convert "$dir/in.ppm" "$dir/many.gif"
 
+expect 0 0 "$cli" convert "$dir/in.ppm" "$dir/lossless.webp" --lossless
+expect 0 0 "$cli" convert "$dir/lossless.webp" "$dir/back-webp.ppm"
+cmp -s "$dir/in.ppm" "$dir/back-webp.ppm" || fail "lossless WebP is not lossless"
+expect 0 0 "$cli" convert "$dir/in.ppm" "$dir/q10.webp" --quality 10
+expect 0 0 "$cli" convert "$dir/in.ppm" "$dir/q95.webp" --quality 95
+[ "$(stat -c %s "$dir/q10.webp")" -lt "$(stat -c %s "$dir/q95.webp")" ] || fail "WebP quality 10 is not smaller than 95"
+
 expect 0 0 "$cli" convert "$dir/in.ppm" "$dir/q10.jpg" --quality 10
 expect 0 0 "$cli" convert "$dir/in.ppm" "$dir/q95.jpg" --quality 95 --smoothing 20 --optimize
 [ "$(stat -c %s "$dir/q10.jpg")" -lt "$(stat -c %s "$dir/q95.jpg")" ] || fail "quality 10 is not smaller than 95"
@@ -78,9 +85,9 @@ expect 3 1 "$cli" convert "$dir/in.ppm" "$dir/no/such/folder/out.png"
 mkdir "$dir/folder.png"
 expect 3 1 "$cli" convert "$dir/in.ppm" "$dir/folder.png"
 
-# A truncated JPEG or PNG converts with a warning line.
-for ext in jpg png; do
-  whole=$([ $ext = jpg ] && echo "$dir/q95.jpg" || echo "$dir/a.png")
+# A truncated JPEG, PNG or WebP converts with a warning line.
+for ext in jpg png webp; do
+  case $ext in jpg) whole=$dir/q95.jpg ;; png) whole=$dir/a.png ;; webp) whole=$dir/q95.webp ;; esac
   head -c $(( $(stat -c %s "$whole") / 2 )) "$whole" >"$dir/half.$ext"
   expect 0 1 "$cli" convert "$dir/half.$ext" "$dir/half.ppm"
   grep -q "предупреждение" "$dir/err" || fail "no warning for a truncated $ext: $(cat "$dir/err")"

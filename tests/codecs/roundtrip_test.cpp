@@ -124,7 +124,7 @@ TEST(Recognition, EveryWrittenFormatIsKnownByItsFirst128Bytes) {
   const Bitmap picture = gradientPicture(70, 60);
   for (const PictureFormat f : {PictureFormat::Jpeg, PictureFormat::Png, PictureFormat::Tiff, PictureFormat::Gif,
                                 PictureFormat::Bmp, PictureFormat::Pcx, PictureFormat::Ico, PictureFormat::Cur,
-                                PictureFormat::Tga, PictureFormat::Pnm}) {
+                                PictureFormat::Tga, PictureFormat::Pnm, PictureFormat::Webp}) {
     const auto bytes = encodePicture(picture, f);
     ASSERT_GE(bytes.size(), 128u);
     EXPECT_EQ(codecs::sniffFormat(bytes.data(), 128), f) << formatName(f);

@@ -110,3 +110,6 @@ def gif(screen_w, screen_h, left, top, width, height):
 write("gif_65535.gif", gif(65535, 65535, 0, 0, 1, 1))
 # A logical screen 0 wide: the frame, 1 wide at x = 14999, decides the width.
 write("gif_screen_0_wide.gif", gif(0, 4, 14999, 0, 1, 4))
+
+# Found by fuzz_pnm: the PNM reader called on nothing at all read past the end.
+write("fuzz_pnm_empty.pnm", b"")
