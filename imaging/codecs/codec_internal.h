@@ -241,6 +241,18 @@ inline void checkDecodeSize(std::int64_t width, std::int64_t height) {
   checkPictureSize(width, height);
 }
 
+// The bitmap a decoder fills: the picture's own storage when it has the size (a fresh 72 MB block can
+// cost more than decoding into it), else a new one. Every pixel must then be written.
+inline Bitmap takeStorage(DecodedPicture& picture, int width, int height) {
+  if (picture.bitmap.width() == width && picture.bitmap.height() == height) {
+    Bitmap bitmap = std::move(picture.bitmap);
+    bitmap.dropAlpha();
+    return bitmap;
+  }
+  picture.bitmap = Bitmap();
+  return Bitmap::uninitialized(width, height);
+}
+
 // Median-cut colour reduction to at most `maxColours` colours (and an index per pixel).
 struct Palette {
   std::vector<Bgr> colours;

@@ -58,7 +58,7 @@ struct WebpOptions {
 
 struct WriteOptions {
   JpegOptions jpeg;
-  WebpOptions webp;
+  WebpOptions webp = {};
   // A small copy of the picture stored inside the file where the format has a place for one (JPEG:
   // the EXIF thumbnail; other formats ignore it). Not owned: it must outlive the write. Null = none.
   const Bitmap* thumbnail = nullptr;

@@ -97,17 +97,6 @@ PnmHeader parseHeader(const std::uint8_t* data, std::size_t size) {
   return h;
 }
 
-// The bitmap to decode into: the picture's own when it has the size (every pixel gets written).
-Bitmap takeStorage(DecodedPicture& picture, int width, int height) {
-  if (picture.bitmap.width() == width && picture.bitmap.height() == height) {
-    Bitmap bitmap = std::move(picture.bitmap);
-    bitmap.dropAlpha();
-    return bitmap;
-  }
-  picture.bitmap = Bitmap();
-  return Bitmap::uninitialized(width, height);
-}
-
 void rawRowsToBgr(const std::uint8_t* first, std::size_t rowBytes, int channels, Bitmap& bitmap, int y0, int rows) {
   parallelRows(rows, [&](int r0, int r1) {
     for (int r = r0; r < r1; ++r) {

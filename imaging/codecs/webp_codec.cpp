@@ -53,14 +53,7 @@ void decodeWebp(const std::uint8_t* data, std::size_t size, DecodedPicture& pict
   const WebPBitstreamFeatures f = features(data, size);
   const int w = f.width, h = f.height;
   const bool alpha = f.has_alpha != 0;
-  Bitmap bitmap;
-  if (picture.bitmap.width() == w && picture.bitmap.height() == h) {
-    bitmap = std::move(picture.bitmap);
-    bitmap.dropAlpha();
-  } else {
-    picture.bitmap = Bitmap();
-    bitmap = Bitmap::uninitialized(w, h);
-  }
+  Bitmap bitmap = takeStorage(picture, w, h);
   // Opaque pictures go straight into the bitmap; transparent ones through one BGRA copy.
   std::unique_ptr<std::uint8_t[]> bgra;
   const std::size_t bgraStride = static_cast<std::size_t>(w) * 4;
