@@ -23,27 +23,6 @@ bool parseWhole(const std::string& text, long long lo, long long hi, long long& 
   return ec == std::errc() && ptr == end && value >= lo && value <= hi;
 }
 
-// A category by number (0–6), caption ("Цветовые") or selector name ("ColorModa").
-int findCategory(const std::string& text) {
-  long long n = 0;
-  if (parseWhole(text, 0, kCategoryCount - 1, n)) return static_cast<int>(n);
-  const auto categories = effectCategories();
-  for (std::size_t i = 0; i < categories.size(); ++i) {
-    if (categories[i].caption == text || categories[i].selectorName == text) return static_cast<int>(i);
-  }
-  return -1;
-}
-
-int findItem(int category, const std::string& text) {
-  const EffectCategory& c = effectCategory(category);
-  long long n = 0;
-  if (parseWhole(text, 0, static_cast<long long>(c.items.size()) - 1, n)) return static_cast<int>(n);
-  for (std::size_t i = 0; i < c.items.size(); ++i) {
-    if (c.items[i].caption == text) return static_cast<int>(i);
-  }
-  return -1;
-}
-
 template <class State>
 std::string setByName(State& state, std::span<const Control<State>> table, const Control<State>& c,
                       const std::string& value) {
@@ -112,9 +91,9 @@ std::string parseEffectOptions(const std::vector<std::string>& args, bool withAp
     }
   }
   if (categoryText.empty() || itemText.empty()) return "нужны --category и --item";
-  o.choice.category = findCategory(categoryText);
+  o.choice.category = findEffectCategory(categoryText);
   if (o.choice.category < 0) return "нет категории эффектов «" + categoryText + "»";
-  o.choice.item = findItem(o.choice.category, itemText);
+  o.choice.item = findEffectItem(o.choice.category, itemText);
   if (o.choice.item < 0) {
     return "в категории «" + std::string(effectCategory(o.choice.category).caption) + "» нет эффекта «" + itemText + "»";
   }

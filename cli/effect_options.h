@@ -13,7 +13,6 @@ namespace virmeya::cli {
 
 struct EffectOptions {
   EffectChoice choice;
-  bool categoryGiven = false, itemGiven = false, variantGiven = false;
   EffectsPanel panel;
   FilterSetupValues setup;
   ContentRoot content;

@@ -40,14 +40,11 @@ enum class SetupPage : int { None = -1, Lights = 0, Night = 1, ColorLights = 2, 
 
 struct EffectItem {
   std::string_view caption;
-  int thumbnailCount;             // N; 0 for an effect that shows a panel instead
-  std::string_view panel;         // the panel's name, empty for strip effects
-  SetupPage setupPage;            // ButSetup is enabled exactly when this is not None
-  std::string_view thumbnailRule; // the thumbnail routine with its parameters, as the help lists it
-  std::string_view applyRule;     // what Apply runs, likewise
-  bool repaintPerSlot;            // the strip is repainted after each thumbnail
-  ThumbnailRoutine thumbnailRoutine;  // null until the effect's family is built
-  ApplyRoutine applyRoutine;          // likewise
+  int thumbnailCount = 0;          // N; 0 for an effect that shows a panel instead
+  std::string_view panel = {};     // the panel's name, empty for strip effects
+  SetupPage setupPage = SetupPage::None;  // ButSetup is enabled exactly when this is not None
+  ThumbnailRoutine thumbnailRoutine = nullptr;  // null until the effect's family is built
+  ApplyRoutine applyRoutine = nullptr;          // likewise
 
   bool showsPanel() const noexcept { return thumbnailCount == 0; }
   bool setupEnabled() const noexcept { return setupPage != SetupPage::None; }
@@ -55,26 +52,38 @@ struct EffectItem {
 };
 
 struct EffectCategory {
-  std::string_view caption;       // the tab's caption
+  std::string_view caption;       // the tab's caption (and the Effects menu entry's)
   std::string_view selectorName;  // ColorModa, SvetoModa, …
   std::string_view stripName;     // ColorPR, SvetaPR, …
+  std::string_view menuCommand;   // the Effects menu entry that opens the tab: ColorM, SvetoM, …
   std::span<const EffectItem> items;
-  std::span<const std::string_view> itemCaptions;  // the selector's items, in order
 };
 
-inline constexpr int kCategoryCount = 7;
 inline constexpr int kColourCategory = 0, kLightCategory = 1, kGeometricCategory = 2, kBasicCategory = 3,
                      kCompositeCategory = 4, kStylisationCategory = 5, kNaturalCategory = 6;
+inline constexpr int kCategoryCount = 7;
 
 std::span<const EffectCategory> effectCategories();
 const EffectCategory& effectCategory(int category);  // throws std::out_of_range
 const EffectItem& effectItem(int category, int item);  // throws std::out_of_range
 
-// The Effects menu's entries in menu order ("Базовые", "Цветовые", "Световые", …) with the tab
-// each one selects; -1 marks a separator.
+// The captions of the tabs in category order, and of one category's selector items in item order
+// (both read from the catalogue rows; the spans live as long as the program).
+std::span<const std::string_view> categoryCaptions();
+std::span<const std::string_view> selectorCaptions(int category);
+
+// A category by its number, its caption ("Цветовые") or its selector's name ("ColorModa"); an effect
+// of a category by its number or its caption. −1 when there is none.
+int findEffectCategory(std::string_view text);
+int findEffectItem(int category, std::string_view text);
+
+// The Effects menu in menu order: the category entries ("Базовые", "Цветовые", …), separators
+// (empty command) and "Каталог эффектов" (category kCatalogueEntry).
+inline constexpr int kMenuSeparator = -1, kCatalogueEntry = -2;
 struct EffectsMenuEntry {
   std::string_view caption;
-  int category;
+  std::string_view command;  // the action's name
+  int category;              // the tab it opens, or kMenuSeparator / kCatalogueEntry
 };
 std::span<const EffectsMenuEntry> effectsMenuEntries();
 
@@ -84,10 +93,6 @@ struct CatalogueButton {
   int category;
 };
 std::span<const CatalogueButton> catalogueButtons();
-
-// What the settings dialog shows: the page that fits the selected effect (None → page 0 with the
-// button disabled).
-SetupPage setupPageFor(int category, int item);
 
 // The message an effect whose family is not built yet gives when applied.
 inline constexpr const char* kNotAvailableYet = "Этот эффект пока недоступен";

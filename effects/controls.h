@@ -11,11 +11,12 @@
 namespace virmeya {
 
 enum class ControlKind {
-  Slider,  // track bar: an integer in [minimum, maximum]
-  Check,   // check box: 0 or 1
-  Radio,   // radio button: 0 or 1, exactly one of its group is 1
-  Choice,  // drop-down list: an item index in [0, items − 1]
-  Colour,  // colour box: 0xRRGGBB
+  Slider,      // track bar: an integer in [minimum, maximum], shown with its value
+  Check,       // check box: 0 or 1
+  Radio,       // radio button: 0 or 1, exactly one of its group is 1
+  Choice,      // drop-down list: an item index in [0, items − 1]
+  Colour,      // colour box: 0xRRGGBB
+  Thumbnails,  // a list of pictures: the selected one's index, −1 for none
 };
 
 template <class State>
@@ -26,12 +27,71 @@ struct Control {
   int minimum;
   int maximum;
   int initial;
-  int State::*intField = nullptr;    // sliders, choices, colours
+  int State::*intField = nullptr;    // sliders, choices, colours, thumbnail lists
   bool State::*boolField = nullptr;  // checks, radios
   std::string_view group;            // the panel or dialog page it sits on
   std::string_view radioGroup = {};  // radios: those sharing it are exclusive
   std::span<const std::string_view> items = {};  // choices: the item captions
+  bool (*enabled)(const State&) = nullptr;       // the enabling rule; null: always enabled
+  bool sameRow = false;  // the form puts it beside the control before it instead of on a row of its own
 };
+
+// Rows of a control table, one call per control: the group, the name and the label first, then what
+// the kind needs. A choice's range follows its items.
+template <class State>
+constexpr Control<State> sliderControl(std::string_view group, std::string_view name, std::string_view label,
+                                       int minimum, int maximum, int initial, int State::*field) {
+  return {.name = name, .label = label, .kind = ControlKind::Slider, .minimum = minimum, .maximum = maximum,
+          .initial = initial, .intField = field, .group = group};
+}
+template <class State>
+constexpr Control<State> checkControl(std::string_view group, std::string_view name, std::string_view label,
+                                      bool initial, bool State::*field) {
+  return {.name = name, .label = label, .kind = ControlKind::Check, .minimum = 0, .maximum = 1,
+          .initial = initial ? 1 : 0, .boolField = field, .group = group};
+}
+template <class State>
+constexpr Control<State> radioControl(std::string_view group, std::string_view name, std::string_view label,
+                                      std::string_view radioGroup, bool initial, bool State::*field) {
+  return {.name = name, .label = label, .kind = ControlKind::Radio, .minimum = 0, .maximum = 1,
+          .initial = initial ? 1 : 0, .boolField = field, .group = group, .radioGroup = radioGroup};
+}
+template <class State>
+constexpr Control<State> choiceControl(std::string_view group, std::string_view name, std::string_view label,
+                                       std::span<const std::string_view> items, int initial, int State::*field) {
+  return {.name = name, .label = label, .kind = ControlKind::Choice, .minimum = 0,
+          .maximum = static_cast<int>(items.size()) - 1, .initial = initial, .intField = field, .group = group,
+          .items = items};
+}
+template <class State>
+constexpr Control<State> colourControl(std::string_view group, std::string_view name, std::string_view label,
+                                       int initial, int State::*field) {
+  return {.name = name, .label = label, .kind = ControlKind::Colour, .minimum = 0, .maximum = 0xFFFFFF,
+          .initial = initial, .intField = field, .group = group};
+}
+template <class State>
+constexpr Control<State> thumbnailsControl(std::string_view group, std::string_view name, std::string_view label,
+                                           int State::*field) {
+  return {.name = name, .label = label, .kind = ControlKind::Thumbnails, .minimum = -1, .maximum = 9999,
+          .initial = -1, .intField = field, .group = group};
+}
+
+// The same row with an enabling rule, or placed beside the control before it.
+template <class State>
+constexpr Control<State> enabledWhen(Control<State> c, bool (*rule)(const State&)) {
+  c.enabled = rule;
+  return c;
+}
+template <class State>
+constexpr Control<State> besidePrevious(Control<State> c) {
+  c.sameRow = true;
+  return c;
+}
+
+template <class State>
+bool controlEnabled(const State& state, const Control<State>& c) {
+  return c.enabled == nullptr || c.enabled(state);
+}
 
 template <class State>
 int controlValue(const State& state, const Control<State>& c) {
@@ -110,9 +170,9 @@ std::optional<int> parseControlValue(const Control<State>& c, std::string_view t
   return negative ? -v : v;
 }
 
-// Every control at its initial value.
+// Every control at its initial value: the one place a state's defaults come from.
 template <class State>
-void resetControls(State& state, std::span<const Control<State>> table) {
+void resetToInitial(State& state, std::span<const Control<State>> table) {
   for (const Control<State>& c : table) {
     if (c.boolField) {
       state.*c.boolField = c.initial != 0;

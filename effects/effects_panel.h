@@ -20,48 +20,51 @@ enum class ProcessingArea : int {
 };
 inline constexpr int kAreaCount = 7;
 
+// Every value starts as the control table says (effectsPanelControls()).
 struct EffectsPanel {
+  EffectsPanel();
+
   // the page
-  int areaBox = 0;
-  bool opasCheck = false;
-  int opasBar = 0;
-  int megaTabs = 0;
+  int areaBox{};
+  bool opasCheck{};
+  int opasBar{};
+  int megaTabs{};
   // the effect selectors of the seven categories
-  int colorModa = 0, svetoModa = 0, geomModa = 0, basaModa = 0, compModa = 0, styleModa = 0, naturModa = 0;
+  int colorModa{}, svetoModa{}, geomModa{}, basaModa{}, compModa{}, styleModa{}, naturModa{};
   // BlurPana
-  int blurVal = 2;
-  bool deFoc = true;
+  int blurVal{};
+  bool deFoc{};
   // NoisePana
-  int noiseLev = 45;
-  bool noiseW = true, noiseB = false, noiseC = false;
+  int noiseLev{};
+  bool noiseW{}, noiseB{}, noiseC{};
   // MosPanel
-  int mosEl = 40;
-  int mosCont = 1;
-  bool mosQ = false, mosR = false, mosSe = true;
-  bool mosAA = true;
-  bool podSvet = true;
+  int mosEl{};
+  int mosCont{};
+  bool mosQ{}, mosR{}, mosSe{};
+  bool mosAA{};
+  bool podSvet{};
   // CubPanel
-  int cubPos = 200;
+  int cubPos{};
   // PenPan
-  int pencils = 0;
-  int penDBrid = 50;
-  int penCola = 0x000080;  // navy
-  bool penDColor = true, penDText = false, penDSt = false;
-  int zalCola = 0xFFFFFF;  // white
+  int pencils{};
+  int penDBrid{};
+  int penCola{};
+  bool penDColor{}, penDText{}, penDSt{};
+  int zalCola{};
   // FirePan
-  int woodBrid = 50;
-  bool naDav = false;
-  int woodBase = -1;       // selected wood texture, −1 when none
+  int woodBrid{};
+  bool naDav{};
+  int woodBase{};  // the selected wood texture, −1 when none
   // ComixPanel
-  int comixPreset = 0;
-  int comxBrid = 0;
-  int comxHue = 2;
-  bool comxMono = false;
-  int comxCont = 2;
-  bool comxObvod = false;
+  int comixPreset{};
+  int comxBrid{};
+  int comxHue{};
+  bool comxMono{};
+  int comxCont{};
+  bool comxObvod{};
   // GlowSPanel
-  int sGlowCont = 2;
-  bool sGlowSoft = false;
+  int sGlowCont{};
+  bool sGlowSoft{};
 
   ProcessingArea area() const noexcept { return static_cast<ProcessingArea>(areaBox); }
   // OpasCheck is enabled only for "Полностью"; OpasBar only then and while OpasCheck is checked.
@@ -77,6 +80,8 @@ struct EffectsPanel {
   bool zalColaEnabled() const noexcept { return penDColor; }
 };
 
+// The page's controls: "page" (area and opacity), "tabs" (the tabs and the seven selectors) and one
+// group per parameter panel, named as the panel.
 std::span<const Control<EffectsPanel>> effectsPanelControls();
 
 }  // namespace virmeya

@@ -9,26 +9,29 @@
 
 namespace virmeya {
 
+// Every value starts as the control table says (filterSetupControls()).
 struct FilterSetupValues {
+  FilterSetupValues();
+
   // page 0 "Lights"
-  int svetMode = 1;  // "Направленный свет" at creation
-  int svetBrid = 30;
+  int svetMode{};
+  int svetBrid{};
   // page 1 "Night"
-  int darkBrid = 80;
-  int darkAllBrid = 25;
+  int darkBrid{};
+  int darkAllBrid{};
   // page 2 "ColorLights"
-  int colorBrid = 0;
-  bool colorNat = false;
+  int colorBrid{};
+  bool colorNat{};
   // page 3 "Gradient"
-  bool gradientNat = false;
+  bool gradientNat{};
   // page 4 "Spot"
-  int spotDark = 110;
-  int spotBrid = 25;
+  int spotDark{};
+  int spotBrid{};
   // page 5 "Stars"
-  int starsDark = 70;
-  int starsBrid = 25;
+  int starsDark{};
+  int starsBrid{};
   // page 6 "Atmos"
-  int atmDark = 0;
+  int atmDark{};
 };
 
 std::span<const Control<FilterSetupValues>> filterSetupControls();

@@ -19,12 +19,6 @@ inline int roundEvenInt(double x) noexcept { return static_cast<int>(std::lrint(
 // trunc(x): drops the fraction, toward zero.
 inline long long truncToInt(double x) noexcept { return static_cast<long long>(x); }
 
-// Integer division truncating toward zero (C++ '/' already does; named so the intent is visible).
-constexpr int divTrunc(int a, int b) noexcept { return a / b; }
-
-// floor(a / 256) for negative a too: an arithmetic shift floors.
-constexpr int floorDiv256(int a) noexcept { return a >> 8; }
-
 // Clamp of a rounded real value to a channel.
 inline std::uint8_t clampRound(double x) noexcept { return ClampByte(static_cast<int>(std::lrint(x))); }
 

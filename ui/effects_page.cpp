@@ -187,7 +187,7 @@ void EffectsPage::buildCategory(int category, QWidget* page) {
   QFont big = selector->font();
   big.setPointSizeF(big.pointSizeF() * 1.3);
   selector->setFont(big);
-  for (std::string_view item : c.itemCaptions) selector->addItem(text(item));
+  for (std::string_view item : selectorCaptions(category)) selector->addItem(text(item));
   selectors_[static_cast<std::size_t>(category)] = selector;
   v->addWidget(selector);
 
@@ -357,6 +357,8 @@ QWidget* EffectsPage::buildPanel(const QString& name) {
         widget = b;
         break;
       }
+      case ControlKind::Thumbnails:
+        continue;
     }
     widget->setObjectName(cname);
     controls_[cname] = widget;
@@ -384,15 +386,17 @@ void EffectsPage::fillWhenIdle() {
 void EffectsPage::bindToWindow() {
   auto* w = qobject_cast<MainWindow*>(window());
   if (!w) return;
-  static const std::pair<const char*, int> kMenu[] = {{"BasaM", kBasicCategory},      {"ColorM", kColourCategory},
-                                                      {"SvetoM", kLightCategory},     {"GeomM", kGeometricCategory},
-                                                      {"StyleM", kStylisationCategory}, {"CompM", kCompositeCategory},
-                                                      {"NaturM", kNaturalCategory}};
-  for (const auto& [name, category] : kMenu) {
-    const int c = category;
-    w->bindCommand(QString::fromLatin1(name), [this, c] { tool_.openCategory(c); });
+  for (const EffectsMenuEntry& e : effectsMenuEntries()) {
+    const int c = e.category;
+    if (c == kMenuSeparator) continue;
+    w->bindCommand(text(e.command), [this, c] {
+      if (c == kCatalogueEntry) {
+        openCatalogue();
+      } else {
+        tool_.openCategory(c);
+      }
+    });
   }
-  w->bindCommand(QStringLiteral("CatEfM"), [this] { openCatalogue(); });
 }
 
 void EffectsPage::fillStrip(int category, int item) {

@@ -25,6 +25,7 @@
 
 #include <cmath>
 
+#include "effects/catalogue.h"
 #include "ui/decor_page.h"
 #include "ui/edit_page.h"
 #include "ui/effects_page.h"
@@ -47,7 +48,7 @@ constexpr const char* kPictureProperty = "virmeyaPicture";  // enabled only whil
 
 // ---- the menu bar, as data
 
-enum class Row { Menu, Item, Check, Separator, Sub, EndSub };
+enum class Row { Menu, Item, Check, Separator, Sub, EndSub, EffectEntries };
 enum class Rule { Always, Picture };
 
 struct MenuRow {
@@ -98,16 +99,7 @@ const MenuRow kMenuRows[] = {
     {Row::Item, "N40", "Добавить тень", nullptr, Rule::Picture},
 
     {Row::Menu, "EffectsMenu", "Эффекты"},
-    {Row::Item, "BasaM", "Базовые", nullptr, Rule::Picture},
-    {Row::Item, "ColorM", "Цветовые", nullptr, Rule::Picture},
-    {Row::Item, "SvetoM", "Световые", nullptr, Rule::Picture},
-    {Row::Separator, "", ""},
-    {Row::Item, "GeomM", "Геометрические", nullptr, Rule::Picture},
-    {Row::Item, "StyleM", "Стилизация", nullptr, Rule::Picture},
-    {Row::Item, "CompM", "Составные", nullptr, Rule::Picture},
-    {Row::Item, "NaturM", "Природные", nullptr, Rule::Picture},
-    {Row::Separator, "", ""},
-    {Row::Item, "CatEfM", "Каталог эффектов", nullptr, Rule::Picture},
+    {Row::EffectEntries, "", "", nullptr, Rule::Picture},  // from the effect catalogue
 
     {Row::Menu, "DecorMenu", "Оформление"},
     {Row::Item, "N59", "Рамки", nullptr, Rule::Picture},
@@ -143,6 +135,21 @@ const MenuRow kMenuRows[] = {
     {Row::Item, "N38", "Официальный сайт"},
     {Row::Item, "N45", "О программе"},
 };
+
+// One item of a menu, disabled until a handler is bound; its shortcut works while the menu is closed.
+QAction* addMenuItem(QWidget* window, QMenu* menu, const MenuRow& r) {
+  QAction* a = menu->addAction(QString::fromUtf8(r.text));
+  a->setObjectName(QString::fromUtf8(r.name));
+  if (r.shortcut != nullptr) {
+    a->setShortcut(QKeySequence(QString::fromLatin1(r.shortcut)));
+    a->setShortcutContext(Qt::ApplicationShortcut);
+  }
+  a->setProperty(kPictureProperty, r.rule == Rule::Picture);
+  a->setProperty(kReadyProperty, false);
+  a->setEnabled(false);
+  window->addAction(a);
+  return a;
+}
 
 // ---- the toolbar, as data (nullptr name: a separator line)
 
@@ -402,18 +409,20 @@ void MainWindow::buildMenus() {
         s->setProperty(kPictureProperty, r.rule == Rule::Picture);
         break;
       }
+      case Row::EffectEntries:
+        for (const EffectsMenuEntry& e : effectsMenuEntries()) {
+          if (e.category == kMenuSeparator) {
+            current->addSeparator()->setProperty(kPictureProperty, r.rule == Rule::Picture);
+          } else {
+            const QByteArray name(e.command.data(), static_cast<qsizetype>(e.command.size()));
+            const QByteArray text(e.caption.data(), static_cast<qsizetype>(e.caption.size()));
+            addMenuItem(this, current, MenuRow{Row::Item, name.constData(), text.constData(), nullptr, r.rule});
+          }
+        }
+        break;
       case Row::Item:
       case Row::Check: {
-        QAction* a = current->addAction(r.text);
-        a->setObjectName(r.name);
-        if (r.shortcut != nullptr) {
-          a->setShortcut(QKeySequence(QString::fromLatin1(r.shortcut)));
-          a->setShortcutContext(Qt::ApplicationShortcut);
-        }
-        a->setProperty(kPictureProperty, r.rule == Rule::Picture);
-        a->setProperty(kReadyProperty, false);
-        a->setEnabled(false);
-        addAction(a);  // shortcuts work while the menu is closed
+        QAction* a = addMenuItem(this, current, r);
         if (r.row == Row::Check) {
           if (radio == nullptr) radio = new QActionGroup(current);
           a->setCheckable(true);

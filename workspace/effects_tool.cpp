@@ -236,37 +236,15 @@ void EffectsTool::openMontage() { studio_.showMontagePage(); }
 
 namespace {
 
-int categoryFromText(const QString& text) {
-  bool ok = false;
-  const int n = text.toInt(&ok);
-  if (ok) return (n >= 0 && n < kCategoryCount) ? n : -1;
-  const std::string t = text.toStdString();
-  for (int i = 0; i < kCategoryCount; ++i) {
-    if (effectCategory(i).caption == t || effectCategory(i).selectorName == t) return i;
-  }
-  return -1;
-}
-
-int itemFromText(int category, const QString& text) {
-  const EffectCategory& c = effectCategory(category);
-  bool ok = false;
-  const int n = text.toInt(&ok);
-  if (ok) return (n >= 0 && n < static_cast<int>(c.items.size())) ? n : -1;
-  for (std::size_t i = 0; i < c.items.size(); ++i) {
-    if (c.items[i].caption == text.toStdString()) return static_cast<int>(i);
-  }
-  return -1;
-}
-
 void throwUnlessApplied(const ApplyOutcome& outcome) {
   if (!outcome) throw MacroError(QString::fromStdString(outcome.message));
 }
 
 void effectMacro(MacroContext& c, const MacroArgs& a) {
   EffectsTool& tool = EffectsTool::of(c.studio);
-  const int category = categoryFromText(a.option(QStringLiteral("category")));
+  const int category = findEffectCategory(a.option(QStringLiteral("category")).toStdString());
   if (category < 0) throw MacroError(QStringLiteral("category: нет категории «%1»").arg(a.option(QStringLiteral("category"))));
-  const int item = itemFromText(category, a.option(QStringLiteral("item"), QStringLiteral("0")));
+  const int item = findEffectItem(category, a.option(QStringLiteral("item"), QStringLiteral("0")).toStdString());
   if (item < 0) throw MacroError(QStringLiteral("item: нет эффекта «%1»").arg(a.option(QStringLiteral("item"))));
   if (c.studio.page() != Page::Effects) tool.openCategory(category);
   if (tool.category() != category) tool.selectCategory(category);
@@ -310,7 +288,7 @@ void catalogueMacro(MacroContext& c, const MacroArgs& a) {
     tool.openMontage();
     return;
   }
-  int category = categoryFromText(target);
+  int category = findEffectCategory(target.toStdString());
   for (const CatalogueButton& b : catalogueButtons()) {
     if (b.caption == target.toStdString()) category = b.category;
   }

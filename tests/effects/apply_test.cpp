@@ -100,31 +100,25 @@ TEST_F(Fixture, TwoAppliesInARowShowOnlyTheSecond) {
 }
 
 TEST_F(Fixture, OpacityBlendsTheUntouchedPhotoOver) {
-  const Bitmap committed = makePhoto(24, 12);
-  const Bitmap effect = solarized(committed);
-  panel.opasCheck = true;
-  panel.opasBar = 100;
-  LayeredImage doc;
-  ASSERT_TRUE(apply(doc, committed, kSolarize20));
-  for (int y = 0; y < 12; ++y)
-    for (int x = 0; x < 24; ++x)
-      ASSERT_EQ(doc.photo().bitmap.pixel(x, y), blend(effect.pixel(x, y), committed.pixel(x, y), 100));
-}
-
-TEST_F(Fixture, Opacity255IsWithinOneLevelOfThePhoto) {
-  const Bitmap committed = makePhoto(40, 20);
-  const Bitmap effect = solarized(committed);
-  panel.opasCheck = true;
-  panel.opasBar = 255;
-  LayeredImage doc;
-  ASSERT_TRUE(apply(doc, committed, kSolarize20));
-  for (int y = 0; y < 20; ++y) {
-    for (int x = 0; x < 40; ++x) {
-      const Bgr r = doc.photo().bitmap.pixel(x, y), p = committed.pixel(x, y), e = effect.pixel(x, y);
-      const std::uint8_t rc[] = {r.b, r.g, r.r}, pc[] = {p.b, p.g, p.r}, ec[] = {e.b, e.g, e.r};
-      for (int c = 0; c < 3; ++c) {
-        // One level below, and only where the photo is brighter than the effect.
-        EXPECT_EQ(rc[c], pc[c] > ec[c] ? pc[c] - 1 : pc[c]);
+  struct Case {
+    int opacity, width, height;
+  };
+  for (const Case& c : {Case{1, 24, 12}, Case{100, 24, 12}, Case{128, 7, 5}, Case{255, 40, 20}}) {
+    const Bitmap committed = makePhoto(c.width, c.height);
+    const Bitmap effect = solarized(committed);
+    panel.opasCheck = true;
+    panel.opasBar = c.opacity;
+    LayeredImage doc;
+    ASSERT_TRUE(apply(doc, committed, kSolarize20));
+    for (int y = 0; y < c.height; ++y) {
+      for (int x = 0; x < c.width; ++x) {
+        const Bgr r = doc.photo().bitmap.pixel(x, y), p = committed.pixel(x, y), e = effect.pixel(x, y);
+        ASSERT_EQ(r, blend(e, p, c.opacity)) << "opacity " << c.opacity << " at " << x << "," << y;
+        if (c.opacity != 255) continue;
+        // At the top of the scale the photo comes back within one level: one below, and only where
+        // the photo is brighter than the effect.
+        const std::uint8_t rc[] = {r.b, r.g, r.r}, pc[] = {p.b, p.g, p.r}, ec[] = {e.b, e.g, e.r};
+        for (int ch = 0; ch < 3; ++ch) ASSERT_EQ(rc[ch], pc[ch] > ec[ch] ? pc[ch] - 1 : pc[ch]);
       }
     }
   }

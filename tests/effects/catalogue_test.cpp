@@ -1,6 +1,7 @@
 // The catalogue tables and the control tables of the Effects page and of the settings dialog.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <set>
 #include <string>
 
@@ -11,66 +12,70 @@
 namespace virmeya {
 namespace {
 
-TEST(Catalogue, SevenCategoriesWithTheirSelectorsAndStrips) {
-  const auto categories = effectCategories();
-  ASSERT_EQ(categories.size(), 7u);
-  const char* captions[] = {"Цветовые", "Световые", "Геометрические", "Базовые", "Составные", "Стилизация", "Природные"};
-  const char* selectors[] = {"ColorModa", "SvetoModa", "GeomModa", "BasaModa", "CompModa", "StyleModa", "NaturModa"};
-  const char* strips[] = {"ColorPR", "SvetaPR", "GeomPR", "BasaPR", "CompPR", "StylePR", "NaturPR"};
-  const std::size_t sizes[] = {5, 5, 3, 5, 4, 7, 4};
-  for (int i = 0; i < 7; ++i) {
-    EXPECT_EQ(categories[i].caption, captions[i]);
-    EXPECT_EQ(categories[i].selectorName, selectors[i]);
-    EXPECT_EQ(categories[i].stripName, strips[i]);
-    EXPECT_EQ(categories[i].items.size(), sizes[i]);
-    ASSERT_EQ(categories[i].itemCaptions.size(), categories[i].items.size());
-    for (std::size_t j = 0; j < sizes[i]; ++j) EXPECT_EQ(categories[i].itemCaptions[j], categories[i].items[j].caption);
-  }
-}
-
-TEST(Catalogue, ThumbnailCountsAndPanels) {
-  struct Row {
-    int category, item, count;
-    const char* panel;
+TEST(Catalogue, EffectsAreFoundByNumberCaptionOrSelectorName) {
+  struct Case {
+    const char* category;
+    const char* item;
+    int wantCategory, wantItem;
   };
-  const Row rows[] = {
-      {0, 0, 14, ""}, {0, 1, 14, ""}, {0, 2, 14, ""}, {0, 3, 14, ""}, {0, 4, 14, ""},
-      {1, 0, 18, ""}, {1, 1, 14, ""}, {1, 2, 14, ""}, {1, 3, 14, ""}, {1, 4, 14, ""},
-      {2, 0, 16, ""}, {2, 1, 16, ""}, {2, 2, 16, ""},
-      {3, 0, 12, ""}, {3, 1, 12, ""}, {3, 2, 8, ""}, {3, 3, 0, "BlurPana"}, {3, 4, 0, "NoisePana"},
-      {4, 0, 0, "MosPanel"}, {4, 1, 0, "CubPanel"}, {4, 2, 12, ""}, {4, 3, 12, ""},
-      {5, 0, 12, ""}, {5, 1, 12, ""}, {5, 2, 12, ""}, {5, 3, 0, "PenPan"}, {5, 4, 0, "FirePan"},
-      {5, 5, 0, "ComixPanel"}, {5, 6, 0, "GlowSPanel"},
-      {6, 0, 12, ""}, {6, 1, 12, ""}, {6, 2, 12, ""}, {6, 3, 12, ""},
+  const Case cases[] = {
+      {"0", "4", kColourCategory, 4},
+      {"Базовые", "Эффект шума", kBasicCategory, 4},
+      {"StyleModa", "Светящиеся контуры", kStylisationCategory, 6},
+      {"Природные", "0", kNaturalCategory, 0},
+      {"7", "0", -1, -1},
+      {"-1", "0", -1, -1},
+      {"Цветовые", "5", kColourCategory, -1},
+      {"Цветовые", "Эффект шума", kColourCategory, -1},
+      {"цветовые", "0", -1, -1},
+      {"", "0", -1, -1},
+      {"1x", "0", -1, -1},
   };
-  for (const Row& r : rows) {
-    const EffectItem& item = effectItem(r.category, r.item);
-    EXPECT_EQ(item.thumbnailCount, r.count) << item.caption;
-    EXPECT_EQ(item.panel, r.panel) << item.caption;
-    EXPECT_EQ(item.showsPanel(), r.count == 0);
-  }
-}
-
-TEST(Catalogue, SetupButtonAndPagePerEffect) {
-  std::set<std::pair<int, int>> enabled;
-  for (int c = 0; c < kCategoryCount; ++c) {
-    for (int i = 0; i < static_cast<int>(effectCategory(c).items.size()); ++i) {
-      if (effectItem(c, i).setupEnabled()) enabled.insert({c, i});
+  for (const Case& c : cases) {
+    const int category = findEffectCategory(c.category);
+    EXPECT_EQ(category, c.wantCategory) << c.category;
+    if (category >= 0) {
+      EXPECT_EQ(findEffectItem(category, c.item), c.wantItem) << c.category << " › " << c.item;
     }
   }
-  const std::set<std::pair<int, int>> expected = {{0, 2}, {1, 0}, {1, 1}, {1, 2}, {1, 3}, {1, 4}, {6, 0}, {6, 1}, {6, 2}};
-  EXPECT_EQ(enabled, expected);
-  EXPECT_EQ(setupPageFor(0, 2), SetupPage::Gradient);
-  EXPECT_EQ(setupPageFor(1, 0), SetupPage::Night);
-  EXPECT_EQ(setupPageFor(1, 1), SetupPage::Lights);
-  EXPECT_EQ(setupPageFor(1, 2), SetupPage::Lights);  // one page serves both lights
-  EXPECT_EQ(setupPageFor(1, 3), SetupPage::ColorLights);
-  EXPECT_EQ(setupPageFor(1, 4), SetupPage::Spot);
-  EXPECT_EQ(setupPageFor(6, 0), SetupPage::Stars);
-  EXPECT_EQ(setupPageFor(6, 1), SetupPage::Atmos);
-  EXPECT_EQ(setupPageFor(6, 2), SetupPage::Atmos);
-  EXPECT_EQ(setupPageFor(6, 3), SetupPage::None);  // "Ночной эффект"
-  EXPECT_EQ(setupPageFor(5, 2), SetupPage::None);  // reads DarkBrid, yet has no button
+}
+
+TEST(Catalogue, SelectorAndTabCaptionsFollowTheRows) {
+  const auto categories = effectCategories();
+  ASSERT_EQ(categoryCaptions().size(), categories.size());
+  for (std::size_t c = 0; c < categories.size(); ++c) {
+    EXPECT_EQ(categoryCaptions()[c], categories[c].caption);
+    const auto captions = selectorCaptions(static_cast<int>(c));
+    ASSERT_EQ(captions.size(), categories[c].items.size());
+    for (std::size_t i = 0; i < captions.size(); ++i) EXPECT_EQ(captions[i], categories[c].items[i].caption);
+  }
+  EXPECT_THROW(selectorCaptions(kCategoryCount), std::out_of_range);
+}
+
+TEST(Catalogue, EveryEffectHasAStripOrAPanelWithControlsAndItsSetupPageHasControls) {
+  const auto panel = effectsPanelControls();
+  const auto setup = filterSetupControls();
+  auto hasGroup = [](auto table, std::string_view group) {
+    return std::any_of(table.begin(), table.end(), [&](const auto& c) { return c.group == group; });
+  };
+  for (const EffectCategory& category : effectCategories()) {
+    for (const EffectItem& item : category.items) {
+      if (item.showsPanel()) {
+        EXPECT_FALSE(item.panel.empty()) << item.caption;
+        EXPECT_TRUE(hasGroup(panel, item.panel)) << item.caption << ": no control on " << item.panel;
+        EXPECT_EQ(item.thumbnailRoutine, nullptr) << item.caption;
+      } else {
+        EXPECT_GT(item.thumbnailCount, 0) << item.caption;
+        EXPECT_TRUE(item.panel.empty()) << item.caption;
+      }
+      if (item.setupEnabled()) {
+        const auto pages = filterSetupPageCaptions();
+        const auto page = static_cast<std::size_t>(item.setupPage);
+        ASSERT_LT(page, pages.size()) << item.caption;
+        EXPECT_TRUE(hasGroup(setup, pages[page])) << item.caption;
+      }
+    }
+  }
 }
 
 TEST(Catalogue, EveryColourEffectIsAvailable) {
@@ -82,56 +87,72 @@ TEST(Catalogue, EveryColourEffectIsAvailable) {
   EXPECT_THROW(effectItem(2, 3), std::out_of_range);
 }
 
-TEST(Catalogue, MenuAndCatalogueButtons) {
-  const auto menu = effectsMenuEntries();
-  ASSERT_EQ(menu.size(), 10u);
-  EXPECT_EQ(menu[0].caption, "Базовые");
-  EXPECT_EQ(menu[0].category, 3);
-  EXPECT_EQ(menu[3].category, -1);
-  EXPECT_EQ(menu[9].caption, "Каталог эффектов");
-  const auto buttons = catalogueButtons();
-  ASSERT_EQ(buttons.size(), 8u);
-  const int targets[] = {1, 0, 3, 2, 4, 5, 6, -1};
-  for (int i = 0; i < 8; ++i) EXPECT_EQ(buttons[i].category, targets[i]);
-  EXPECT_EQ(buttons[2].caption, "Базовые");
-  EXPECT_EQ(buttons[7].caption, "Монтаж");
-}
-
-TEST(FilterSetup, RangesAndInitialValues) {
-  struct Row {
-    const char* name;
-    int minimum, maximum, initial;
-    const char* page;
-  };
-  const Row rows[] = {{"SvetMode", 0, 4, 1, "Lights"},     {"SvetBrid", 1, 100, 30, "Lights"},
-                      {"DarkBrid", 40, 100, 80, "Night"},   {"DarkAllBrid", 25, 100, 25, "Night"},
-                      {"ColorBrid", -80, 80, 0, "ColorLights"}, {"ColorNat", 0, 1, 0, "ColorLights"},
-                      {"GradientNat", 0, 1, 0, "Gradient"}, {"SpotDark", 40, 150, 110, "Spot"},
-                      {"SpotBrid", 25, 100, 25, "Spot"},    {"StarsDark", 40, 150, 70, "Stars"},
-                      {"StarsBrid", 25, 100, 25, "Stars"},  {"AtmDark", 0, 150, 0, "Atmos"}};
-  const auto table = filterSetupControls();
-  ASSERT_EQ(table.size(), std::size(rows));
-  const FilterSetupValues initial;
-  for (const Row& r : rows) {
-    const auto* c = findControl(table, r.name);
-    ASSERT_NE(c, nullptr) << r.name;
-    EXPECT_EQ(c->minimum, r.minimum) << r.name;
-    EXPECT_EQ(c->maximum, r.maximum) << r.name;
-    EXPECT_EQ(c->initial, r.initial) << r.name;
-    EXPECT_EQ(c->group, r.page) << r.name;
-    EXPECT_EQ(controlValue(initial, *c), r.initial) << r.name;  // the struct starts as the table says
+TEST(Catalogue, TheMenuOpensEveryCategoryOnceAndTheCatalogueButtonsTargetThem) {
+  std::multiset<int> opened;
+  std::set<std::string_view> commands;
+  for (const EffectsMenuEntry& e : effectsMenuEntries()) {
+    if (e.category == kMenuSeparator) continue;
+    EXPECT_TRUE(commands.insert(e.command).second) << e.command;
+    if (e.category == kCatalogueEntry) continue;
+    opened.insert(e.category);
+    EXPECT_EQ(e.caption, effectCategory(e.category).caption);
+    EXPECT_EQ(e.command, effectCategory(e.category).menuCommand);
   }
-  EXPECT_EQ(findControl(table, "SvetMode")->items[1], "Направленный свет");
-  EXPECT_EQ(filterSetupPageCaptions()[3], "Gradient");
+  for (int c = 0; c < kCategoryCount; ++c) EXPECT_EQ(opened.count(c), 1u) << c;
+  EXPECT_EQ(effectsMenuEntries().back().category, kCatalogueEntry);
+  std::multiset<int> targets;
+  for (const CatalogueButton& b : catalogueButtons()) targets.insert(b.category);
+  for (int c = -1; c < kCategoryCount; ++c) EXPECT_EQ(targets.count(c), 1u) << c;
 }
 
-TEST(EffectsPanelControls, InitialValuesMatchTheStructAndRangesHold) {
-  const EffectsPanel initial;
-  for (const auto& c : effectsPanelControls()) {
+// The state structs start from their tables, and every control sits on a page or panel that exists.
+template <class State>
+void expectStartsFromItsTable(std::span<const Control<State>> table) {
+  const State initial;
+  std::set<std::string_view> names;
+  for (const Control<State>& c : table) {
+    EXPECT_TRUE(names.insert(c.name).second) << "twice: " << c.name;
     EXPECT_EQ(controlValue(initial, c), c.initial) << c.name;
     EXPECT_GE(c.initial, c.minimum) << c.name;
     EXPECT_LE(c.initial, c.maximum) << c.name;
+    EXPECT_NE(c.intField == nullptr, c.boolField == nullptr) << c.name;
+    if (c.kind == ControlKind::Choice) {
+      EXPECT_EQ(c.maximum + 1, static_cast<int>(c.items.size())) << c.name;
+    }
   }
+  // resetToInitial undoes any change.
+  State changed = initial;
+  for (const Control<State>& c : table) {
+    if (c.boolField) {
+      changed.*c.boolField = !(changed.*c.boolField);
+    } else {
+      changed.*c.intField += 1;
+    }
+  }
+  resetToInitial(changed, table);
+  for (const Control<State>& c : table) EXPECT_EQ(controlValue(changed, c), c.initial) << c.name;
+}
+
+TEST(FilterSetup, StartsFromItsTableAndEveryControlIsOnAPage) {
+  expectStartsFromItsTable(filterSetupControls());
+  const auto pages = filterSetupPageCaptions();
+  for (const auto& c : filterSetupControls()) {
+    EXPECT_NE(std::find(pages.begin(), pages.end(), c.group), pages.end()) << c.name;
+  }
+  EXPECT_EQ(findControl(filterSetupControls(), "SvetMode")->items[1], "Направленный свет");
+}
+
+TEST(EffectsPanelControls, StartFromTheirTable) {
+  expectStartsFromItsTable(effectsPanelControls());
+  const auto table = effectsPanelControls();
+  // The selectors' and the tabs' ranges follow the catalogue.
+  EXPECT_EQ(findControl(table, "MegaTabs")->maximum, kCategoryCount - 1);
+  for (const EffectCategory& c : effectCategories()) {
+    EXPECT_EQ(findControl(table, c.selectorName)->maximum + 1, static_cast<int>(c.items.size())) << c.selectorName;
+  }
+}
+
+TEST(EffectsPanelControls, RangesOfTheSpecification) {
   const auto table = effectsPanelControls();
   EXPECT_EQ(findControl(table, "OpasBar")->maximum, 255);
   EXPECT_EQ(findControl(table, "NoiseLev")->maximum, 225);

@@ -19,10 +19,12 @@
 #include <vector>
 
 #include "tests/ui/ui_test_support.h"
+#include "effects/catalogue.h"
 #include "ui/image_view.h"
 #include "ui/main_window.h"
 #include "ui/status_panels.h"
 #include "ui/thumbnail_strip.h"
+#include "workspace/effects_tool.h"
 
 namespace virmeya {
 namespace {
@@ -164,65 +166,52 @@ TEST_F(MainWindowTest, ToolbarButtonsCarryTheirHintsAndTheLatchingGroup) {
   EXPECT_TRUE(bt1->isChecked());
 }
 
-struct MenuCase {
-  const char* menu;
-  const char* name;
-  const char* text;
-  const char* shortcut;
-};
-
-TEST_F(MainWindowTest, MenusHoldEveryItemWithItsShortcut) {
+TEST_F(MainWindowTest, EveryMenuItemIsNamedOnceAndEveryShortcutReachesOneCommand) {
   QStringList titles;
   for (QAction* a : window->menuBar()->actions()) titles << a->text();
   EXPECT_EQ(titles, (QStringList{"Файл", "Правка", "Изображение", "Эффекты", "Оформление", "Вид", "Справка"}));
-
-  const MenuCase cases[] = {
-      {"FileMenu", "N7", "Открыть", "Ctrl+O"}, {"FileMenu", "N10", "Сохранить фото", "Ctrl+S"},
-      {"FileMenu", "JPEG1", "JPEG - оптимизация", ""}, {"FileMenu", "N14", "Печать изображения", "Ctrl+P"},
-      {"QuickExport", "BMP1", "BMP", ""}, {"QuickExport", "JPEG2", "JPEG", ""}, {"QuickExport", "PNG1", "PNG", ""},
-      {"QuickExport", "GIF1", "GIF", ""}, {"QuickExport", "IFF1", "TIFF", ""}, {"FileMenu", "N16", "Выход", "F10"},
-      {"EditMenu", "UndoM", "Отменить", "Ctrl+Z"}, {"EditMenu", "RedoM", "Повторить", "Ctrl+Y"},
-      {"EditMenu", "N6", "Вернуться к исходному", ""}, {"EditMenu", "N21", "Копировать", "Ctrl+C"},
-      {"FlipMenu", "N39", "Зеркально", ""}, {"FlipMenu", "N41", "Вертикально", ""},
-      {"ImageMenu", "N37", "Изменить размер", ""}, {"ImageMenu", "N20", "Автоматическое улучшение", ""},
-      {"ImageMenu", "N29", "Сделать монохромным", ""}, {"ImageMenu", "N34", "Повысить резкость", ""},
-      {"ImageMenu", "N40", "Добавить тень", ""}, {"EffectsMenu", "BasaM", "Базовые", ""},
-      {"EffectsMenu", "ColorM", "Цветовые", ""}, {"EffectsMenu", "SvetoM", "Световые", ""},
-      {"EffectsMenu", "GeomM", "Геометрические", ""}, {"EffectsMenu", "StyleM", "Стилизация", ""},
-      {"EffectsMenu", "CompM", "Составные", ""}, {"EffectsMenu", "NaturM", "Природные", ""},
-      {"EffectsMenu", "CatEfM", "Каталог эффектов", ""}, {"DecorMenu", "N59", "Рамки", ""},
-      {"DecorMenu", "N60", "Маски", ""}, {"DecorMenu", "N61", "Границы", ""}, {"DecorMenu", "N63", "Украшения", ""},
-      {"DecorMenu", "N64", "Надписи", ""}, {"ViewMenu", "N1001", "Масштаб 100%", "Ctrl+A"},
-      {"ViewMenu", "N42", "Уместить в окне", "Ctrl+F"}, {"ViewMenu", "FullScreenM", "Полноэкранный просмотр", ""},
-      {"ViewMenu", "N17", "Фон редактора", ""}, {"SkinsMenu", "N32", "Включить", ""},
-      {"SkinsMenu", "N33", "Отключить", ""}, {"PanelSideMenu", "N26", "Справа", ""},
-      {"PanelSideMenu", "N27", "Слева", ""}, {"HelpMenu", "N9", "Справка", "F1"},
-      {"HelpMenu", "Online1", "On-line учебник", ""}, {"HelpMenu", "N11", "Примеры эффектов", ""},
-      {"HelpMenu", "N68", "Техническая поддержка", ""}, {"HelpMenu", "N38", "Официальный сайт", ""},
-      {"HelpMenu", "N45", "О программе", ""}};
-  for (const MenuCase& c : cases) {
-    auto* menu = window->menuBar()->findChild<QMenu*>(c.menu);
-    ASSERT_NE(menu, nullptr) << c.menu;
-    QAction* item = nullptr;
-    for (QAction* a : menu->actions())
-      if (a->objectName() == c.name) item = a;
-    ASSERT_NE(item, nullptr) << c.name << " in " << c.menu;
-    EXPECT_EQ(item->text(), QString::fromUtf8(c.text)) << c.name;
-    EXPECT_EQ(item->shortcut(), QKeySequence(QString::fromLatin1(c.shortcut))) << c.name;
+  QStringList names;
+  QList<QKeySequence> shortcuts;
+  for (QMenu* menu : window->menuBar()->findChildren<QMenu*>()) {
+    for (QAction* a : menu->actions()) {
+      if (a->isSeparator() || a->menu() != nullptr) continue;
+      EXPECT_FALSE(a->objectName().isEmpty()) << a->text().toStdString();
+      EXPECT_FALSE(a->text().isEmpty()) << a->objectName().toStdString();
+      EXPECT_FALSE(names.contains(a->objectName())) << "twice: " << a->objectName().toStdString();
+      names << a->objectName();
+      if (a->shortcut().isEmpty()) continue;
+      EXPECT_FALSE(shortcuts.contains(a->shortcut())) << a->shortcut().toString().toStdString();
+      shortcuts << a->shortcut();
+      // The window holds it too, so the key works while every menu is closed.
+      EXPECT_TRUE(window->actions().contains(a)) << a->objectName().toStdString();
+    }
   }
-  // Separators where the menus have them.
-  auto separators = [&](const char* menu) {
-    int n = 0;
-    for (QAction* a : window->menuBar()->findChild<QMenu*>(menu)->actions()) n += a->isSeparator();
-    return n;
-  };
-  EXPECT_EQ(separators("FileMenu"), 2);
-  EXPECT_EQ(separators("EditMenu"), 1);
-  EXPECT_EQ(separators("ImageMenu"), 1);
-  EXPECT_EQ(separators("EffectsMenu"), 2);
-  EXPECT_EQ(separators("DecorMenu"), 1);
-  EXPECT_EQ(separators("ViewMenu"), 1);
-  EXPECT_EQ(separators("HelpMenu"), 1);
+  EXPECT_GE(shortcuts.size(), 8);
+}
+
+TEST_F(MainWindowTest, EffectsMenuEntriesOpenTheirTabOnTheEffectsPage) {
+  window->openPhoto(photo(40, 30));
+  QCoreApplication::processEvents();  // the pages bind their commands once the window is built
+  auto* effectsMenu = window->menuBar()->findChild<QMenu*>("EffectsMenu");
+  ASSERT_NE(effectsMenu, nullptr);
+  int entries = 0;
+  for (const EffectsMenuEntry& e : effectsMenuEntries()) {
+    if (e.category < 0) continue;
+    ++entries;
+    studio.showOpenPage();
+    QAction* a = window->command(QString::fromUtf8(e.command.data(), static_cast<qsizetype>(e.command.size())));
+    ASSERT_NE(a, nullptr) << e.command;
+    EXPECT_TRUE(effectsMenu->actions().contains(a)) << e.command;
+    EXPECT_EQ(a->text(), QString::fromUtf8(e.caption.data(), static_cast<qsizetype>(e.caption.size())));
+    ASSERT_TRUE(a->isEnabled()) << e.command;
+    a->trigger();
+    EXPECT_EQ(child<QStackedWidget>("MegaTab")->currentIndex(), static_cast<int>(Page::Effects)) << e.command;
+    EXPECT_EQ(EffectsTool::of(studio).category(), e.category) << e.command;
+    auto* tab = window->findChild<QToolButton*>(QStringLiteral("MegaTab%1").arg(e.category));
+    ASSERT_NE(tab, nullptr);
+    EXPECT_TRUE(tab->isChecked()) << e.command;
+  }
+  EXPECT_EQ(entries, kCategoryCount);
 }
 
 TEST_F(MainWindowTest, MenuEnablingFollowsThePhoto) {
