@@ -19,6 +19,7 @@
 #include <QVBoxLayout>
 
 #include "effects/thumbnails.h"
+#include "ui/control_form.h"
 #include "ui/effect_catalogue_dialog.h"
 #include "ui/filter_setup_dialog.h"
 #include "ui/main_window.h"
@@ -33,41 +34,30 @@ QString text(std::string_view s) { return QString::fromUtf8(s.data(), static_cas
 
 // What a panel shows besides its controls: its title, headings placed before some controls, and
 // notes at the bottom.
-struct PanelDecor {
-  const char* panel;
-  const char* title;
-  std::vector<std::pair<const char*, const char*>> headings;  // control name → heading above it
-  std::vector<const char*> notes;
-};
-
-const std::vector<PanelDecor>& panelDecor() {
-  static const std::vector<PanelDecor> decor = {
-      {"BlurPana", "Параметры размытия", {}, {}},
-      {"NoisePana", "Параметры шума", {}, {}},
-      {"MosPanel", "Параметры мозаики", {{"MosQ", "Форма ячеек:"}, {"MosAA", "Дополнительно"}},
-       {"Для более точной оценки результатов используйте", "масштаб 100% или полноэкранный просмотр"}},
-      {"CubPanel", "Параметры фильтра Кубизм", {}, {"Примечание:", "Каждый раз картина генерируется случайным образом"}},
-      {"PenPan", "Настройки рисования:", {{"PenDColor", "Заливка холста:"}},
-       {"Примечание:", "Для точной оценки результата просматривайте", "изображение в масштабе 100%."}},
-      {"FirePan", "", {}, {}},
-      {"ComixPanel", "", {{"ComxBrid", "Параметры картинки"}, {"ComxCont", "Параметры контуров"}}, {}},
-      {"GlowSPanel", "Параметры контуров", {}, {}},
+FormDecor panelDecor(const QString& panel) {
+  static const std::map<QString, FormDecor> decor = {
+      {QStringLiteral("BlurPana"), {QStringLiteral("Параметры размытия"), {}, {}}},
+      {QStringLiteral("NoisePana"), {QStringLiteral("Параметры шума"), {}, {}}},
+      {QStringLiteral("MosPanel"),
+       {QStringLiteral("Параметры мозаики"),
+        {{QStringLiteral("MosQ"), QStringLiteral("Форма ячеек:")}, {QStringLiteral("MosAA"), QStringLiteral("Дополнительно")}},
+        {QStringLiteral("Для более точной оценки результатов используйте масштаб 100% или полноэкранный просмотр")}}},
+      {QStringLiteral("CubPanel"),
+       {QStringLiteral("Параметры фильтра Кубизм"), {},
+        {QStringLiteral("Примечание:"), QStringLiteral("Каждый раз картина генерируется случайным образом")}}},
+      {QStringLiteral("PenPan"),
+       {QStringLiteral("Настройки рисования:"), {{QStringLiteral("PenDColor"), QStringLiteral("Заливка холста:")}},
+        {QStringLiteral("Примечание:"),
+         QStringLiteral("Для точной оценки результата просматривайте изображение в масштабе 100%.")}}},
+      {QStringLiteral("ComixPanel"),
+       {{},
+        {{QStringLiteral("ComxBrid"), QStringLiteral("Параметры картинки")},
+         {QStringLiteral("ComxCont"), QStringLiteral("Параметры контуров")}},
+        {}}},
+      {QStringLiteral("GlowSPanel"), {QStringLiteral("Параметры контуров"), {}, {}}},
   };
-  return decor;
-}
-
-QLabel* heading(const QString& s, QWidget* parent) {
-  auto* l = new QLabel(s, parent);
-  QFont f = l->font();
-  f.setBold(true);
-  l->setFont(f);
-  return l;
-}
-
-void paintColourButton(QPushButton* b, int rgbValue) {
-  const QColor c = QColor::fromRgb(static_cast<QRgb>(rgbValue));
-  b->setStyleSheet(QStringLiteral("QPushButton { background: %1; border: 1px solid #333; min-width: 40px; min-height: 18px; }")
-                       .arg(c.name()));
+  const auto it = decor.find(panel);
+  return it == decor.end() ? FormDecor{} : it->second;
 }
 
 }  // namespace
@@ -82,24 +72,24 @@ EffectsPage::EffectsPage(Studio& studio, QWidget* parent)
   layout->setSpacing(4);
   layout->addWidget(makePageHeader(QStringLiteral("Эффекты и фильтры"), this));
 
-  // Processing area and opacity.
-  auto* areaRow = new QHBoxLayout;
-  areaRow->addWidget(new QLabel(QStringLiteral("Обрабатывать"), this));
-  areaBox_ = new QComboBox(this);
-  areaBox_->setObjectName(QStringLiteral("AreaBox"));
-  for (std::string_view item : findControl(effectsPanelControls(), "AreaBox")->items) areaBox_->addItem(text(item));
-  areaRow->addWidget(areaBox_, 1);
-  layout->addLayout(areaRow);
-  auto* opasRow = new QHBoxLayout;
-  opasCheck_ = new QCheckBox(QStringLiteral("Прозрачность"), this);
-  opasCheck_->setObjectName(QStringLiteral("OpasCheck"));
-  opasBar_ = new QSlider(Qt::Horizontal, this);
-  opasBar_->setObjectName(QStringLiteral("OpasBar"));
-  opasBar_->setRange(0, 255);
-  opasBar_->setAccessibleName(QStringLiteral("Прозрачность"));
-  opasRow->addWidget(opasCheck_);
-  opasRow->addWidget(opasBar_, 1);
-  layout->addLayout(opasRow);
+  // Every control of the table but the tabs and selectors comes from the form; the page adds the
+  // wood textures and the "Загрузить" button through its hooks.
+  FormHooks hooks;
+  hooks.widget = [this](const QString& name, QWidget* parent, std::function<void(int)> set) -> QWidget* {
+    return name == QLatin1String("WoodBase") ? woodTextures(parent, std::move(set)) : nullptr;
+  };
+  hooks.beside = [this](const QString& name, QWidget* parent) -> QWidget* {
+    if (name != QLatin1String("PenDText")) return nullptr;
+    loadPText_ = new QPushButton(QStringLiteral("Загрузить"), parent);
+    loadPText_->setObjectName(QStringLiteral("LoadPText"));
+    return loadPText_;
+  };
+  form_ = new ControlForm(ControlForm::rowsOf(effectsPanelControls()),
+                          [this](const QString& name, int value) { tool_.setControl(name, value); }, hooks, this);
+  auto* pageControls = new QWidget(this);
+  form_->build(QStringLiteral("page"), pageControls);
+  pageControls->layout()->setContentsMargins(0, 0, 0, 0);
+  layout->addWidget(pageControls);
 
   // MegaTabs: the seven category tabs on two rows of buttons over the pages.
   auto* tabs = new QWidget(this);
@@ -147,15 +137,6 @@ EffectsPage::EffectsPage(Studio& studio, QWidget* parent)
   setupDialog_ = new FilterSetupDialog(tool_, this);
   catalogue_ = new EffectCatalogueDialog(tool_, this);
 
-  connect(areaBox_, &QComboBox::currentIndexChanged, this, [this](int i) {
-    if (!syncing_) tool_.setAreaBox(i);
-  });
-  connect(opasCheck_, &QCheckBox::toggled, this, [this](bool on) {
-    if (!syncing_) tool_.setOpasCheck(on);
-  });
-  connect(opasBar_, &QSlider::valueChanged, this, [this](int v) {
-    if (!syncing_) tool_.setOpasBar(v);
-  });
   connect(tabButtons_, &QButtonGroup::idClicked, this, [this](int c) {
     if (!syncing_ && c != tool_.category()) tool_.selectCategory(c);
   });
@@ -201,9 +182,12 @@ void EffectsPage::buildCategory(int category, QWidget* page) {
   strips_[static_cast<std::size_t>(category)] = strip;
   stripAreas_[static_cast<std::size_t>(category)] = area;
   for (const EffectItem& item : c.items) {
-    if (item.showsPanel() && !panels_.count(text(item.panel))) {
-      QWidget* panel = buildPanel(text(item.panel));
-      panel->setParent(area);
+    const QString name = text(item.panel);
+    if (item.showsPanel() && !panels_.count(name)) {
+      auto* panel = new QWidget(area);
+      panel->setObjectName(name);
+      form_->build(name, panel, panelDecor(name));
+      panels_[name] = panel;
       area->addWidget(panel);
     }
   }
@@ -222,156 +206,23 @@ void EffectsPage::buildCategory(int category, QWidget* page) {
   });
 }
 
-QWidget* EffectsPage::buildPanel(const QString& name) {
-  auto* panel = new QWidget;
-  panel->setObjectName(name);
-  panels_[name] = panel;
-  auto* v = new QVBoxLayout(panel);
-  v->setContentsMargins(6, 6, 6, 6);
-  const PanelDecor* decor = nullptr;
-  for (const PanelDecor& d : panelDecor()) {
-    if (name == QLatin1String(d.panel)) decor = &d;
+QWidget* EffectsPage::woodTextures(QWidget* parent, std::function<void(int)> set) {
+  // The wood textures (cells 138 × 90); a double click applies.
+  auto* wood = new ThumbnailStrip(parent);
+  wood->setCellSize(QSize(138, 90));
+  wood->setSpacing(kStripSpacingX, kStripSpacingY);
+  const ContentRoot root = tool_.content();
+  for (int i = 0;; ++i) {
+    const auto path = root.dir / "Data" / "Small" / "Wood" / (std::to_string(i) + ".jpg");
+    if (!std::filesystem::exists(path)) break;
+    wood->addFile(QString::fromStdString(path.string()));
   }
-  if (decor && *decor->title) v->addWidget(heading(QString::fromUtf8(decor->title), panel));
-  std::map<QString, QButtonGroup*> radioGroups;
-  const auto table = effectsPanelControls();
-  for (const Control<EffectsPanel>& c : table) {
-    if (text(c.group) != name) continue;
-    const QString cname = text(c.name);
-    if (decor) {
-      for (const auto& [before, title] : decor->headings) {
-        if (cname == QLatin1String(before)) v->addWidget(heading(QString::fromUtf8(title), panel));
-      }
-    }
-    if (cname == QLatin1String("WoodBase")) {
-      // The wood textures (cells 138 × 90); a double click applies.
-      auto* wood = new ThumbnailStrip(panel);
-      wood->setObjectName(cname);
-      wood->setCellSize(QSize(138, 90));
-      wood->setSpacing(kStripSpacingX, kStripSpacingY);
-      const ContentRoot root = tool_.content();
-      for (int i = 0;; ++i) {
-        const auto path = root.dir / "Data" / "Small" / "Wood" / (std::to_string(i) + ".jpg");
-        if (!std::filesystem::exists(path)) break;
-        wood->addFile(QString::fromStdString(path.string()));
-      }
-      connect(wood, &ThumbnailStrip::selectionChanged, this, [this](int i) { tool_.setControl(QStringLiteral("WoodBase"), i); });
-      connect(wood, &ThumbnailStrip::activated, this, [this](int i) {
-        tool_.setControl(QStringLiteral("WoodBase"), i);
-        applyEffect();
-      });
-      controls_[cname] = wood;
-      v->addWidget(wood, 1);
-      continue;
-    }
-    QWidget* widget = nullptr;
-    switch (c.kind) {
-      case ControlKind::Slider: {
-        auto* row = new QHBoxLayout;
-        row->addWidget(new QLabel(text(c.label), panel));
-        auto* s = new QSlider(Qt::Horizontal, panel);
-        s->setRange(c.minimum, c.maximum);
-        s->setValue(c.initial);
-        auto* value = new QLabel(QString::number(c.initial), panel);
-        value->setMinimumWidth(30);
-        connect(s, &QSlider::valueChanged, value, [value](int x) { value->setNum(x); });
-        connect(s, &QSlider::valueChanged, this, [this, cname](int x) {
-          if (!syncing_) tool_.setControl(cname, x);
-        });
-        row->addWidget(s, 1);
-        row->addWidget(value);
-        v->addLayout(row);
-        widget = s;
-        break;
-      }
-      case ControlKind::Check:
-      case ControlKind::Radio: {
-        QAbstractButton* b = nullptr;
-        if (c.kind == ControlKind::Check) {
-          b = new QCheckBox(text(c.label), panel);
-        } else {
-          b = new QRadioButton(text(c.label), panel);
-          QButtonGroup*& group = radioGroups[text(c.radioGroup)];
-          if (!group) group = new QButtonGroup(panel);
-          group->addButton(b);
-        }
-        b->setChecked(c.initial != 0);
-        const bool isCheck = c.kind == ControlKind::Check;
-        connect(b, &QAbstractButton::toggled, this, [this, cname, isCheck](bool on) {
-          // A radio button reports being cleared too; only the one switched on is a choice.
-          if (!syncing_ && (on || isCheck)) tool_.setControl(cname, on ? 1 : 0);
-        });
-        if (cname == QLatin1String("PenDText")) {
-          auto* row = new QHBoxLayout;
-          row->addWidget(b);
-          auto* load = new QPushButton(QStringLiteral("Загрузить"), panel);
-          load->setObjectName(QStringLiteral("LoadPText"));
-          controls_[load->objectName()] = load;
-          row->addWidget(load);
-          row->addStretch(1);
-          v->addLayout(row);
-        } else if (cname == QLatin1String("PenDColor")) {
-          auto* row = new QHBoxLayout;
-          row->addWidget(b);
-          row->addStretch(1);
-          v->addLayout(row);
-          b->setProperty("row", QVariant::fromValue(static_cast<void*>(row)));
-        } else {
-          v->addWidget(b);
-        }
-        widget = b;
-        break;
-      }
-      case ControlKind::Choice: {
-        auto* row = new QHBoxLayout;
-        row->addWidget(new QLabel(text(c.label), panel));
-        auto* combo = new QComboBox(panel);
-        for (std::string_view item : c.items) combo->addItem(text(item));
-        connect(combo, &QComboBox::currentIndexChanged, this, [this, cname](int i) {
-          if (!syncing_) tool_.setControl(cname, i);
-        });
-        row->addWidget(combo, 1);
-        v->addLayout(row);
-        widget = combo;
-        break;
-      }
-      case ControlKind::Colour: {
-        auto* b = new QPushButton(panel);
-        paintColourButton(b, c.initial);
-        connect(b, &QPushButton::clicked, this, [this, cname] {
-          int current = 0;
-          tool_.controlValue(cname, &current);
-          const QColor chosen = QColorDialog::getColor(QColor::fromRgb(static_cast<QRgb>(current)), this);
-          if (chosen.isValid()) tool_.setControl(cname, static_cast<int>(chosen.rgb() & 0xFFFFFF));
-        });
-        if (cname == QLatin1String("ZalCola") && controls_.count(QStringLiteral("PenDColor"))) {
-          auto* row = static_cast<QHBoxLayout*>(controls_[QStringLiteral("PenDColor")]->property("row").value<void*>());
-          row->insertWidget(1, b);
-        } else {
-          auto* row = new QHBoxLayout;
-          row->addWidget(new QLabel(text(c.label), panel));
-          row->addWidget(b);
-          row->addStretch(1);
-          v->addLayout(row);
-        }
-        widget = b;
-        break;
-      }
-      case ControlKind::Thumbnails:
-        continue;
-    }
-    widget->setObjectName(cname);
-    controls_[cname] = widget;
-  }
-  if (decor) {
-    for (const char* note : decor->notes) {
-      auto* l = new QLabel(QString::fromUtf8(note), panel);
-      l->setWordWrap(true);
-      v->addWidget(l);
-    }
-  }
-  v->addStretch(1);
-  return panel;
+  connect(wood, &ThumbnailStrip::selectionChanged, this, [set](int i) { set(i); });
+  connect(wood, &ThumbnailStrip::activated, this, [this, set](int i) {
+    set(i);
+    applyEffect();
+  });
+  return wood;
 }
 
 void EffectsPage::fillWhenIdle() {
@@ -453,11 +304,8 @@ void EffectsPage::thumbnailDone(quint64 generation, int category, int index, con
 void EffectsPage::syncFromModel() {
   syncing_ = true;
   const EffectsPanel& p = tool_.panel();
-  areaBox_->setCurrentIndex(p.areaBox);
-  opasCheck_->setChecked(p.opasCheck);
-  opasCheck_->setEnabled(p.opasCheckEnabled());
-  opasBar_->setValue(p.opasBar);
-  opasBar_->setEnabled(p.opasBarEnabled());
+  form_->show(p, effectsPanelControls());
+  if (loadPText_) loadPText_->setEnabled(p.loadPTextEnabled());
   const int category = tool_.category();
   if (QAbstractButton* b = tabButtons_->button(category)) b->setChecked(true);
   tabPages_->setCurrentIndex(category);
@@ -468,17 +316,6 @@ void EffectsPage::syncFromModel() {
     QWidget* shown = item.showsPanel() ? panels_[text(item.panel)] : strips_[static_cast<std::size_t>(c)];
     area->setCurrentWidget(shown);
   }
-  for (const Control<EffectsPanel>& c : effectsPanelControls()) {
-    auto it = controls_.find(text(c.name));
-    if (it == controls_.end()) continue;
-    const int value = virmeya::controlValue(p, c);
-    if (auto* s = qobject_cast<QSlider*>(it->second)) s->setValue(value);
-    if (auto* b = qobject_cast<QAbstractButton*>(it->second); b && b->isCheckable()) b->setChecked(value != 0);
-    if (auto* combo = qobject_cast<QComboBox*>(it->second)) combo->setCurrentIndex(value);
-    if (c.kind == ControlKind::Colour) paintColourButton(static_cast<QPushButton*>(it->second), value);
-  }
-  if (QWidget* load = controls_[QStringLiteral("LoadPText")]) load->setEnabled(p.loadPTextEnabled());
-  if (QWidget* zal = controls_[QStringLiteral("ZalCola")]) zal->setEnabled(p.zalColaEnabled());
   butSetup_->setEnabled(tool_.setupEnabled());
   ThumbnailStrip* strip = strips_[static_cast<std::size_t>(category)];
   if (strip->count() > 0 && strip->selectedIndex() != tool_.stripSelection(category)) {

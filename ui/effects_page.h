@@ -28,6 +28,7 @@ namespace virmeya {
 class FilterSetupDialog;
 class EffectCatalogueDialog;
 class MainWindow;
+class ControlForm;
 class ThumbnailStrip;
 
 class EffectsPage : public QWidget {
@@ -58,7 +59,7 @@ class EffectsPage : public QWidget {
 
  private:
   void buildCategory(int category, QWidget* page);
-  QWidget* buildPanel(const QString& name);
+  QWidget* woodTextures(QWidget* parent, std::function<void(int)> set);
   void bindToWindow();
   void fillWhenIdle();
   void fillStrip(int category, int item);
@@ -68,9 +69,8 @@ class EffectsPage : public QWidget {
 
   Studio& studio_;
   EffectsTool& tool_;
-  QComboBox* areaBox_ = nullptr;
-  QCheckBox* opasCheck_ = nullptr;
-  QSlider* opasBar_ = nullptr;
+  ControlForm* form_ = nullptr;
+  QPushButton* loadPText_ = nullptr;
   QButtonGroup* tabButtons_ = nullptr;
   QStackedWidget* tabPages_ = nullptr;
   QPushButton* okFilter_ = nullptr;
@@ -80,7 +80,6 @@ class EffectsPage : public QWidget {
   std::array<ThumbnailStrip*, kCategoryCount> strips_{};
   std::array<QStackedWidget*, kCategoryCount> stripAreas_{};
   std::map<QString, QWidget*> panels_;
-  std::map<QString, QWidget*> controls_;  // every panel control by its name
   FilterSetupDialog* setupDialog_ = nullptr;
   EffectCatalogueDialog* catalogue_ = nullptr;
   std::function<void(const QString&)> messageSink_;

@@ -4,12 +4,11 @@
 
 #include <QDialog>
 
-#include <map>
-
 class QTabWidget;
 
 namespace virmeya {
 
+class ControlForm;
 class EffectsTool;
 
 class FilterSetupDialog : public QDialog {
@@ -28,8 +27,7 @@ class FilterSetupDialog : public QDialog {
 
   EffectsTool& tool_;
   QTabWidget* pages_ = nullptr;
-  std::map<QString, QWidget*> controls_;
-  bool syncing_ = false;
+  ControlForm* form_ = nullptr;
 };
 
 }  // namespace virmeya

@@ -2,6 +2,7 @@
 // thread with the selection on the last thumbnail, panel switching, the opacity's enabling, Apply
 // from the page, the settings dialog's page choice and the catalogue's layout.
 #include <QCheckBox>
+#include <QLabel>
 #include <QComboBox>
 #include <QPushButton>
 #include <QScrollBar>
@@ -64,6 +65,81 @@ TEST_F(EffectsPageTest, EveryNamedControlWithItsRangeAndStart) {
   EXPECT_EQ(child<QSlider>("SGlowCont")->minimum(), -200);
   EXPECT_TRUE(child<QCheckBox>("DeFoc")->isChecked());
   EXPECT_FALSE(child<QPushButton>("LoadPText")->isEnabled());
+}
+
+// Every control of a table is a widget of its kind named as the control, inside `root`, showing its
+// range and its initial value; a slider's number shows from the start.
+template <class State>
+void expectWidgetsOf(std::span<const Control<State>> table, QWidget* root, std::string_view skipGroup = {}) {
+  for (const Control<State>& c : table) {
+    if (c.group == skipGroup) continue;
+    const QString name = QString::fromUtf8(c.name.data(), static_cast<qsizetype>(c.name.size()));
+    const std::string where = std::string(c.name);
+    auto* w = root->findChild<QWidget*>(name);
+    ASSERT_NE(w, nullptr) << where;
+    // It sits on its panel or page.
+    const QString group = QString::fromUtf8(c.group.data(), static_cast<qsizetype>(c.group.size()));
+    if (group != QLatin1String("page")) {
+      QWidget* holder = w->parentWidget();
+      while (holder != nullptr && holder->objectName() != group) holder = holder->parentWidget();
+      EXPECT_NE(holder, nullptr) << where << " is not on " << c.group;
+    }
+    switch (c.kind) {
+      case ControlKind::Slider: {
+        auto* s = qobject_cast<QSlider*>(w);
+        ASSERT_NE(s, nullptr) << where;
+        EXPECT_EQ(s->minimum(), c.minimum) << where;
+        EXPECT_EQ(s->maximum(), c.maximum) << where;
+        EXPECT_EQ(s->value(), c.initial) << where;
+        auto* number = root->findChild<QLabel*>(name + QStringLiteral("Value"));
+        ASSERT_NE(number, nullptr) << where;
+        EXPECT_EQ(number->text(), QString::number(c.initial)) << where;
+        break;
+      }
+      case ControlKind::Check:
+      case ControlKind::Radio: {
+        auto* b = qobject_cast<QAbstractButton*>(w);
+        ASSERT_NE(b, nullptr) << where;
+        EXPECT_EQ(b->isChecked(), c.initial != 0) << where;
+        EXPECT_EQ(b->text(), QString::fromUtf8(c.label.data(), static_cast<qsizetype>(c.label.size()))) << where;
+        break;
+      }
+      case ControlKind::Choice: {
+        auto* combo = qobject_cast<QComboBox*>(w);
+        ASSERT_NE(combo, nullptr) << where;
+        EXPECT_EQ(combo->count(), c.maximum + 1) << where;
+        EXPECT_EQ(combo->currentIndex(), c.initial) << where;
+        break;
+      }
+      case ControlKind::Colour:
+        EXPECT_NE(qobject_cast<QPushButton*>(w), nullptr) << where;
+        break;
+      case ControlKind::Thumbnails:
+        EXPECT_NE(qobject_cast<ThumbnailStrip*>(w), nullptr) << where;
+        break;
+    }
+  }
+}
+
+TEST_F(EffectsPageTest, EveryControlOfTheTableIsAWidgetWithItsRangeAndStart) {
+  // The tabs are a row of buttons over the pages, not a list.
+  expectWidgetsOf(effectsPanelControls(), window.get(), "tabs");
+  for (const EffectCategory& c : effectCategories()) {
+    EXPECT_NE(window->findChild<QComboBox*>(QString::fromUtf8(c.selectorName.data(), c.selectorName.size())), nullptr);
+  }
+}
+
+TEST_F(EffectsPageTest, EverySettingsPageHasItsControls) {
+  expectWidgetsOf(filterSetupControls(), page->setupDialog());
+  // A slider's number follows it, and is there again when the values come from the model.
+  auto* darkAll = qobject_cast<QSlider*>(page->setupDialog()->control(QStringLiteral("DarkAllBrid")));
+  ASSERT_NE(darkAll, nullptr);
+  darkAll->setValue(60);
+  EXPECT_EQ(page->tool().setup().darkAllBrid, 60);
+  EXPECT_EQ(page->setupDialog()->findChild<QLabel*>(QStringLiteral("DarkAllBridValue"))->text(), QStringLiteral("60"));
+  ASSERT_TRUE(page->tool().setControl(QStringLiteral("DarkAllBrid"), 25));
+  EXPECT_EQ(darkAll->value(), 25);
+  EXPECT_EQ(page->setupDialog()->findChild<QLabel*>(QStringLiteral("DarkAllBridValue"))->text(), QStringLiteral("25"));
 }
 
 TEST_F(EffectsPageTest, StripFillsOffTheThreadAndSelectsTheLast) {
