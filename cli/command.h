@@ -22,6 +22,7 @@ struct Command {
   std::string usage;    // one line: arguments
   std::string summary;  // one line: what it does
   int (*run)(const std::vector<std::string>& args);  // args exclude the command name
+  std::string (*details)() = nullptr;  // more for `COMMAND --help` (a list the command reads), or null
 };
 
 std::vector<Command>& commandTable();

@@ -19,6 +19,11 @@ int fail(int code, std::string_view message) {
 
 namespace {
 
+void printCommandHelp(const Command& c) {
+  std::cout << "Использование: virmeya-cli " << c.name << ' ' << c.usage << "\n\n" << c.summary << '\n';
+  if (c.details != nullptr) std::cout << '\n' << c.details();
+}
+
 void printHelp() {
   std::vector<Command> sorted = commandTable();
   std::sort(sorted.begin(), sorted.end(), [](const Command& a, const Command& b) { return a.name < b.name; });
@@ -26,6 +31,9 @@ void printHelp() {
                "Использование: virmeya-cli КОМАНДА [АРГУМЕНТЫ]\n\nКоманды:\n";
   for (const Command& c : sorted) {
     std::cout << "  " << c.name << ' ' << c.usage << "\n      " << c.summary << '\n';
+  }
+  for (const Command& c : sorted) {
+    if (c.details != nullptr) std::cout << "\nvirmeya-cli " << c.name << ":\n" << c.details();
   }
   std::cout << "\n  --help       эта справка\n  --version    версия программы\n\n"
                "Коды выхода: 0 успех, 1 ошибка в аргументах, 2 не удалось прочитать файл,\n"
@@ -52,6 +60,10 @@ int main(int argc, char** argv) {
   }
   for (const Command& c : commandTable()) {
     if (c.name == args[0]) {
+      if (args.size() == 2 && (args[1] == "--help" || args[1] == "-h")) {
+        printCommandHelp(c);
+        return kOk;
+      }
       try {
         return c.run(std::vector<std::string>(args.begin() + 1, args.end()));
       } catch (const std::exception& e) {

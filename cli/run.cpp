@@ -54,10 +54,12 @@ int runScript(const std::vector<std::string>& args) {
   return kOk;
 }
 
+std::string scriptCommands() { return "Команды сценария:\n" + macroCommandsHelp(); }
+
 const CommandRegistration kRun{Command{
     "run", "SCRIPT [--content DIR] [--config-dir DIR]",
-    "выполнить сценарий команд студии (open, open-recent, page, undo, redo, revert, save, view, state); пути — от папки сценария",
-    runScript}};
+    "выполнить сценарий команд студии (список команд: virmeya-cli run --help); пути — от папки сценария",
+    runScript, scriptCommands}};
 
 }  // namespace
 }  // namespace virmeya::cli

@@ -10,11 +10,13 @@
 
 namespace virmeya {
 
-EffectsTool::EffectsTool(Studio& studio) : QObject(&studio), studio_(studio) {
+EffectsTool::EffectsTool(Studio& studio) : PageTool(studio) {
+  addControls(panel_, effectsPanelControls());
+  addControls(setup_, filterSetupControls());
   strips_.fill(-1);
   // A photo opened while the page shows: its strip shows the new photo, not the last one's.
-  connect(&studio_, &Studio::photoOpened, this, [this] {
-    if (studio_.page() == Page::Effects) fillCategoryPreviews();
+  connect(&studio, &Studio::photoOpened, this, [this] {
+    if (this->studio().page() == Page::Effects) fillCategoryPreviews();
   });
 }
 
@@ -25,9 +27,9 @@ EffectsTool& EffectsTool::of(Studio& studio) {
   return *new EffectsTool(studio);
 }
 
-ContentRoot EffectsTool::content() const { return ContentRoot{studio_.contentRoot().toStdString()}; }
+ContentRoot EffectsTool::content() const { return ContentRoot{studio().contentRoot().toStdString()}; }
 
-bool EffectsTool::hasPhoto() const { return studio_.image().current().bitmap.width() >= 6; }
+bool EffectsTool::hasPhoto() const { return studio().image().current().bitmap.width() >= 6; }
 
 int EffectsTool::stripSelection(int category) const {
   if (category < 0 || category >= kCategoryCount) return 0;
@@ -61,7 +63,7 @@ void EffectsTool::selectorChanged() {
   }
   emit stateChanged();
   // What Apply last showed becomes part of the photo.
-  studio_.commitOrDiscard();
+  studio().commitOrDiscard();
 }
 
 void EffectsTool::fillCategoryPreviews() {
@@ -74,7 +76,7 @@ void EffectsTool::selectCategory(int category) {
   if (busy()) return;
   if (category < 0 || category >= kCategoryCount) return;
   panel_.megaTabs = category;
-  studio_.commitOrDiscard();
+  studio().commitOrDiscard();
   emit stateChanged();
   fillCategoryPreviews();
 }
@@ -87,81 +89,31 @@ void EffectsTool::selectEffect(int item) {
   selectorChanged();
 }
 
-void EffectsTool::setAreaBox(int index) {
-  if (busy()) return;
-  if (index < 0 || index >= kAreaCount) return;
-  panel_.areaBox = index;
-  emit stateChanged();
-}
+bool EffectsTool::busy() const { return studio().busy(); }
 
-void EffectsTool::setOpasCheck(bool checked) {
-  if (busy()) return;
-  panel_.opasCheck = checked;
-  emit stateChanged();
-}
-
-void EffectsTool::setOpasBar(int position) {
-  if (busy()) return;
-  panel_.opasBar = std::clamp(position, 0, 255);
-  emit stateChanged();
-}
-
-bool EffectsTool::setControl(const QString& name, int value) {
-  if (busy()) return false;
-  const std::string key = name.toStdString();
-  const auto page = effectsPanelControls();
-  if (const auto* c = findControl(page, key)) {
-    if (value < c->minimum || value > c->maximum) return false;
-    if (key == "MegaTabs") {
-      selectCategory(value);
-      return true;
-    }
-    for (int cat = 0; cat < kCategoryCount; ++cat) {
-      if (effectCategory(cat).selectorName == key) {
-        // A selector of another tab only changes its position; the active one runs its handler.
-        if (cat == category()) {
-          selectEffect(value);
-        } else {
-          panel_.setSelectorIndex(cat, value);
-          emit stateChanged();
-        }
-        return true;
-      }
-    }
-    if (!setControlValue(panel_, page, *c, value)) return false;
+bool EffectsTool::handleControl(std::string_view name, int value) {
+  if (name == "MegaTabs") {
+    selectCategory(value);
+    return true;
+  }
+  const int selector = findEffectCategory(name);
+  if (selector < 0 || effectCategory(selector).selectorName != name) return false;
+  // A selector of another tab only changes its position; the active one runs its handler.
+  if (selector == category()) {
+    selectEffect(value);
+  } else {
+    panel_.setSelectorIndex(selector, value);
     emit stateChanged();
-    return true;
   }
-  const auto dialog = filterSetupControls();
-  if (const auto* c = findControl(dialog, key)) {
-    if (!setControlValue(setup_, dialog, *c, value)) return false;
-    emit stateChanged();
-    return true;
-  }
-  return false;
+  return true;
 }
-
-bool EffectsTool::controlValue(const QString& name, int* value) const {
-  const std::string key = name.toStdString();
-  if (const auto* c = findControl(effectsPanelControls(), key)) {
-    *value = virmeya::controlValue(panel_, *c);
-    return true;
-  }
-  if (const auto* c = findControl(filterSetupControls(), key)) {
-    *value = virmeya::controlValue(setup_, *c);
-    return true;
-  }
-  return false;
-}
-
-bool EffectsTool::busy() const { return studio_.busy(); }
 
 ApplyOutcome EffectsTool::render(Bitmap& result, Progress* progress) {
   if (!hasPhoto()) return ApplyOutcome{false, "Нет фотографии для применения эффекта"};
   const ContentRoot root = content();
   const EffectContext context{panel_, setup_, root, progress, 0};
   result = std::move(buffers_.result);
-  return renderEffect(studio_.committedImage(), choice(), context, studio_.background(), result, &buffers_);
+  return renderEffect(studio().committedImage(), choice(), context, studio().background(), result, &buffers_);
 }
 
 ApplyOutcome EffectsTool::finishApply(ApplyOutcome outcome, Bitmap& result) {
@@ -175,19 +127,19 @@ ApplyOutcome EffectsTool::finishApply(ApplyOutcome outcome, Bitmap& result) {
     emit applyFailed(QString::fromStdString(outcome.message));
     return outcome;
   }
-  LayeredImage& document = studio_.image();
+  LayeredImage& document = studio().image();
   document.removeAllButPhoto();
   Layer& photo = document.photo();
   // Layer 0 := CommittedImage, the history step saves it, then the result takes its place: the
   // step saves CommittedImage itself, so layer 0 is not filled with a copy only to be replaced.
-  studio_.beginUndoable(QString::fromUtf8(undo_caption::kEffect), studio_.committedImage());
+  studio().beginUndoable(QString::fromUtf8(undo_caption::kEffect), studio().committedImage());
   std::swap(photo.bitmap, result);
   photo.x = photo.y = 0;
   photo.fitDisplayToBitmap();
   buffers_.result = std::move(result);
   UndoableOptions options;
   options.commit = false;  // accepted only when the user moves on
-  studio_.finishUndoable(options);
+  studio().finishUndoable(options);
   return outcome;
 }
 
@@ -203,7 +155,7 @@ bool EffectsTool::startApply(std::function<void(const ApplyOutcome&)> done) {
   // The run's result lives here until its end: the work fills it, the end hands it to the photo.
   auto result = std::make_shared<Bitmap>();
   auto outcome = std::make_shared<ApplyOutcome>();
-  return studio_.job().start([this, result, outcome](Progress& progress) { *outcome = render(*result, &progress); },
+  return studio().job().start([this, result, outcome](Progress& progress) { *outcome = render(*result, &progress); },
                              [this, result, outcome, done = std::move(done)](bool cancelled) {
                                if (cancelled) *outcome = ApplyOutcome{false, {}, true};
                                const ApplyOutcome finished = finishApply(std::move(*outcome), *result);
@@ -212,7 +164,7 @@ bool EffectsTool::startApply(std::function<void(const ApplyOutcome&)> done) {
 }
 
 void EffectsTool::cancel() {
-  if (!busy()) studio_.undo();
+  if (!busy()) studio().undo();
 }
 
 ApplyOutcome EffectsTool::setupClosed(bool accepted) {
@@ -223,14 +175,14 @@ ApplyOutcome EffectsTool::setupClosed(bool accepted) {
 void EffectsTool::openCategory(int category) {
   if (busy()) return;
   if (category < 0 || category >= kCategoryCount) return;
-  studio_.showEffectsPage();
+  studio().showEffectsPage();
   panel_.megaTabs = category;
-  studio_.commitOrDiscard();
+  studio().commitOrDiscard();
   emit stateChanged();
   fillCategoryPreviews();
 }
 
-void EffectsTool::openMontage() { studio_.showMontagePage(); }
+void EffectsTool::openMontage() { studio().showMontagePage(); }
 
 // ---- macros
 
@@ -254,21 +206,6 @@ void effectMacro(MacroContext& c, const MacroArgs& a) {
     tool.selectThumbnail(a.intOption(QStringLiteral("variant"), effect.thumbnailCount - 1, 0, effect.thumbnailCount - 1));
   }
   throwUnlessApplied(tool.apply());
-}
-
-void setMacro(MacroContext& c, const MacroArgs& a) {
-  EffectsTool& tool = EffectsTool::of(c.studio);
-  if (a.options.empty()) throw MacroError(QStringLiteral("set: нужно ИМЯ=ЗНАЧЕНИЕ"));
-  for (const auto& [name, text] : a.options) {
-    const std::string key = name.toStdString();
-    const Control<EffectsPanel>* pc = findControl(effectsPanelControls(), key);
-    const Control<FilterSetupValues>* dc = pc ? nullptr : findControl(filterSetupControls(), key);
-    if (!pc && !dc) throw MacroError(QStringLiteral("set: неизвестный элемент управления «%1»").arg(name));
-    const auto value = pc ? parseControlValue(*pc, text.toStdString()) : parseControlValue(*dc, text.toStdString());
-    if (!value || !tool.setControl(name, *value)) {
-      throw MacroError(QStringLiteral("set: недопустимое значение %1=%2").arg(name, text));
-    }
-  }
 }
 
 void setupMacro(MacroContext& c, const MacroArgs& a) {
@@ -296,28 +233,35 @@ void catalogueMacro(MacroContext& c, const MacroArgs& a) {
   tool.openCategory(category);
 }
 
+// "effects": the choice, the panel shown and every control, once the page has been used.
+void effectsState(const Studio& studio, QJsonObject& state) {
+  const auto* tool = studio.findChild<EffectsTool*>(QString(), Qt::FindDirectChildrenOnly);
+  if (tool == nullptr) return;
+  state.insert(QStringLiteral("effects"), QJsonObject{{QStringLiteral("category"), tool->category()},
+                                                     {QStringLiteral("item"), tool->item()},
+                                                     {QStringLiteral("variant"), tool->stripSelection(tool->category())},
+                                                     {QStringLiteral("panel"), tool->visiblePanel()},
+                                                     {QStringLiteral("controls"), tool->controlsJson()}});
+}
+
 }  // namespace
 
-const std::vector<MacroCommand>& effectsMacroCommands() {
-  // `set` accepts the name of every control of the page and of the settings dialog.
-  static const std::string controlNames = [] {
-    std::string names;
-    for (const auto& c : effectsPanelControls()) names += std::string(c.name) + ' ';
-    for (const auto& c : filterSetupControls()) names += std::string(c.name) + ' ';
-    return names;
-  }();
-  static const std::vector<MacroCommand> commands = {
-      {"effect", "category=C item=I [variant=A]",
-       "выбирает категорию, эффект и миниатюру на странице «Эффекты» и нажимает OK", 0, 0, effectMacro,
-       "category item variant"},
-      {"set", "ИМЯ=ЗНАЧЕНИЕ ...", "задаёт элементы управления страницы «Эффекты» и окна «Настройки эффекта»", 0, 0,
-       setMacro, controlNames.c_str()},
-      {"setup", "page-ok|cancel", "окно «Настройки эффекта» закрыто кнопкой OK (эффект применяется снова) или «Отменить»",
-       1, 1, setupMacro},
-      {"catalogue", "КНОПКА", "кнопка каталога эффектов: категория (номер или название) или «Монтаж»", 1, 1,
-       catalogueMacro},
+const MacroTool& effectsMacroTool() {
+  static const MacroTool tool{
+      "effects",
+      {
+          {"effect", "category=C item=I [variant=A]",
+           "выбирает категорию, эффект и миниатюру на странице «Эффекты» и нажимает OK", 0, 0, effectMacro,
+           "category item variant"},
+          {"setup", "page-ok|cancel",
+           "окно «Настройки эффекта» закрыто кнопкой OK (эффект применяется снова) или «Отменить»", 1, 1, setupMacro},
+          {"catalogue", "КНОПКА", "кнопка каталога эффектов: категория (номер или название) или «Монтаж»", 1, 1,
+           catalogueMacro},
+      },
+      effectsState,
+      [](Studio& studio) -> PageTool& { return EffectsTool::of(studio); },
   };
-  return commands;
+  return tool;
 }
 
 }  // namespace virmeya

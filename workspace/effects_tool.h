@@ -13,13 +13,14 @@
 
 #include "algorithms/progress.h"
 #include "effects/apply.h"
+#include "workspace/page_tool.h"
 
 namespace virmeya {
 
 class Studio;
-struct MacroCommand;
+struct MacroTool;
 
-class EffectsTool : public QObject {
+class EffectsTool : public PageTool {
   Q_OBJECT
 
  public:
@@ -28,10 +29,8 @@ class EffectsTool : public QObject {
   // The one tool of a studio (made on first use, a child of the studio).
   static EffectsTool& of(Studio& studio);
 
-  Studio& studio() { return studio_; }
   const EffectsPanel& panel() const { return panel_; }
   const FilterSetupValues& setup() const { return setup_; }
-  FilterSetupValues& setupValues() { return setup_; }  // the dialog's controls change them directly
   ContentRoot content() const;
   Progress& progress() { return progress_; }
 
@@ -58,16 +57,6 @@ class EffectsTool : public QObject {
   void selectEffect(int item);
   // FillCategoryPreviews: nothing without a photo (current picture narrower than 6 pixels).
   void fillCategoryPreviews();
-  // AreaBoxChange, OpasCheckClick and the OpasBar.
-  void setAreaBox(int index);
-  void setOpasCheck(bool checked);
-  void setOpasBar(int position);
-  // Any control of the page or of the settings dialog by its name, as the user would set it; false
-  // when the name or the value is not accepted. Selectors and tabs run their handlers.
-  bool setControl(const QString& name, int value);
-  // The control's value by name (the page's first, then the dialog's); false when unknown.
-  bool controlValue(const QString& name, int* value) const;
-
   // OkFilterClick: Apply with the history step "Отменить применение эффекта". When the effect cannot
   // run (not built yet, a missing mask or overlay) nothing changes and the message says why.
   ApplyOutcome apply();
@@ -97,14 +86,16 @@ class EffectsTool : public QObject {
  signals:
   // The page fills the strip of (category, item) from the photo: thumbnails 0 … N − 1.
   void stripRequested(int category, int item);
-  void stateChanged();  // a control, the tab, a selector, the panel or ButSetup changed
   void applyFailed(const QString& message);
+
+ protected:
+  // MegaTabs and the selectors run their handlers (MegaTabsChange, ColorModaChange, …).
+  bool handleControl(std::string_view name, int value) override;
 
  private:
   void selectorChanged();
   bool hasPhoto() const;
 
-  Studio& studio_;
   EffectsPanel panel_;
   FilterSetupValues setup_;
   std::array<int, kCategoryCount> strips_;  // each strip's selected thumbnail; −1: the last one
@@ -112,7 +103,8 @@ class EffectsTool : public QObject {
   Progress progress_;
 };
 
-// The macro commands of the Effects page: effect, set, setup, catalogue.
-const std::vector<MacroCommand>& effectsMacroCommands();
+// The Effects page in the macro language: effect, setup, catalogue, its controls for `set` and its
+// fields of `state`.
+const MacroTool& effectsMacroTool();
 
 }  // namespace virmeya

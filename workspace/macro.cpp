@@ -10,6 +10,7 @@
 #include <ostream>
 
 #include "workspace/effects_tool.h"
+#include "workspace/page_tool.h"
 #include "workspace/saving.h"
 #include "workspace/studio.h"
 
@@ -58,11 +59,6 @@ void revertCommand(MacroContext& c, const MacroArgs&) {
   if (r.status == OpenResult::Status::Incomplete) c.err << r.message.toStdString() << '\n';
 }
 
-void saveCommand(MacroContext& c, const MacroArgs& a) {
-  const SaveResult r = c.studio.saveCurrentLayer(c.resolve(a.words.at(0)));
-  if (!r.ok) throw MacroError(QStringLiteral("не удалось сохранить файл: ") + r.message);
-}
-
 void viewCommand(MacroContext& c, const MacroArgs& a) {
   const SaveResult r = c.studio.saveView(c.resolve(a.words.at(0)));
   if (!r.ok) throw MacroError(QStringLiteral("не удалось сохранить файл: ") + r.message);
@@ -70,17 +66,37 @@ void viewCommand(MacroContext& c, const MacroArgs& a) {
 
 void stateCommand(MacroContext& c, const MacroArgs&) { c.out << studioStateJson(c.studio).toStdString() << '\n'; }
 
-const std::vector<MacroCommand> kCommands = {
-    {"open", "PATH", "открыть фотографию (как выбор в диалоге «Открыть»)", 1, 1, openCommand},
-    {"open-recent", "INDEX", "выделить недавний файл (с 0) и нажать «Открыть выбранный файл»", 1, 1,
-     openRecentCommand},
-    {"page", "open|edit|effects|montage|decor", "кнопка страницы на панели инструментов", 1, 1, pageCommand},
-    {"undo", "", "Правка > Отменить", 0, 0, undoCommand},
-    {"redo", "", "Правка > Повторить", 0, 0, redoCommand},
-    {"revert", "", "Правка > Вернуться к исходному", 0, 0, revertCommand},
-    {"save", "PATH", "записать текущий слой, формат по расширению", 1, 1, saveCommand},
-    {"view", "PATH", "записать то, что показывает окно (все видимые слои)", 1, 1, viewCommand},
-    {"state", "", "состояние студии одной строкой JSON", 0, 0, stateCommand},
+// set NAME=VALUE ...: a control of any tool, as the user would set it.
+void setCommand(MacroContext& c, const MacroArgs& a) {
+  if (a.options.empty()) throw MacroError(QStringLiteral("set: нужно ИМЯ=ЗНАЧЕНИЕ"));
+  for (const auto& [name, text] : a.options) {
+    PageTool* owner = nullptr;
+    for (const MacroTool* tool : macroTools()) {
+      if (tool->controls != nullptr && tool->controls(c.studio).hasControl(name)) owner = &tool->controls(c.studio);
+    }
+    if (owner == nullptr) throw MacroError(QStringLiteral("set: неизвестный элемент управления «%1»").arg(name));
+    if (!owner->setControlText(name, text)) {
+      throw MacroError(QStringLiteral("set: недопустимое значение %1=%2").arg(name, text));
+    }
+  }
+}
+
+const MacroTool kStudioTool{
+    "studio",
+    {
+        {"open", "PATH", "открыть фотографию (как выбор в диалоге «Открыть»)", 1, 1, openCommand},
+        {"open-recent", "INDEX", "выделить недавний файл (с 0) и нажать «Открыть выбранный файл»", 1, 1,
+         openRecentCommand},
+        {"page", "open|edit|effects|montage|decor", "кнопка страницы на панели инструментов", 1, 1, pageCommand},
+        {"undo", "", "Правка > Отменить", 0, 0, undoCommand},
+        {"redo", "", "Правка > Повторить", 0, 0, redoCommand},
+        {"revert", "", "Правка > Вернуться к исходному", 0, 0, revertCommand},
+        {"view", "PATH", "записать то, что показывает окно (все видимые слои)", 1, 1, viewCommand},
+        {"state", "", "состояние студии одной строкой JSON", 0, 0, stateCommand},
+        {"set", "ИМЯ=ЗНАЧЕНИЕ ...",
+         "задаёт элементы управления страниц и окон по имени (число, on/off, пункт списка, RRGGBB)", 0, 0, setCommand,
+         "*"},
+    },
 };
 
 bool isOptionKey(const QString& key) {
@@ -106,22 +122,26 @@ QJsonObject menuState(bool enabled, const QString& caption) {
 
 }  // namespace
 
-// The saving commands (saving_macros.cpp) join the table; their `save` replaces the plain one above.
+const std::vector<const MacroTool*>& macroTools() {
+  static const std::vector<const MacroTool*> tools = {&kStudioTool, &savingMacroTool(), &effectsMacroTool()};
+  return tools;
+}
+
 const std::vector<MacroCommand>& macroCommands() {
   static const std::vector<MacroCommand> all = [] {
     std::vector<MacroCommand> list;
-    const std::vector<MacroCommand>& saving = savingMacroCommands();
-    for (const MacroCommand& c : kCommands) {
-      const bool replaced = std::any_of(saving.begin(), saving.end(),
-                                        [&](const MacroCommand& s) { return qstrcmp(s.name, c.name) == 0; });
-      if (!replaced) list.push_back(c);
-    }
-    list.insert(list.end(), saving.begin(), saving.end());
-    const std::vector<MacroCommand>& effects = effectsMacroCommands();
-    list.insert(list.end(), effects.begin(), effects.end());
+    for (const MacroTool* tool : macroTools()) list.insert(list.end(), tool->commands.begin(), tool->commands.end());
     return list;
   }();
   return all;
+}
+
+std::string macroCommandsHelp() {
+  std::string text;
+  for (const MacroCommand& c : macroCommands()) {
+    text += std::string("  ") + c.name + (*c.usage ? " " : "") + c.usage + "\n      " + c.summary + '\n';
+  }
+  return text;
 }
 
 QString MacroArgs::option(const QString& key, const QString& fallback) const {
@@ -211,7 +231,7 @@ void MacroInterpreter::runLine(const QString& line) {
   }
   const QStringList accepted = fromUtf8(command->options).split(QLatin1Char(' '), Qt::SkipEmptyParts);
   for (const auto& kv : args.options) {
-    if (!accepted.contains(kv.first)) {
+    if (!accepted.contains(kv.first) && !accepted.contains(QStringLiteral("*"))) {
       throw MacroError(QStringLiteral("%1: неизвестный параметр «%2»").arg(name, kv.first));
     }
   }
@@ -264,7 +284,9 @@ QString studioStateJson(const Studio& studio) {
   o.insert(QStringLiteral("size_text"), studio.sizeText());
   o.insert(QStringLiteral("zoom_text"), studio.zoomText());
   o.insert(QStringLiteral("picture_commands"), studio.pictureCommandsEnabled());
-  addSavingState(studio, o);
+  for (const MacroTool* tool : macroTools()) {
+    if (tool->state != nullptr) tool->state(studio, o);
+  }
   return QString::fromUtf8(QJsonDocument(o).toJson(QJsonDocument::Compact));
 }
 

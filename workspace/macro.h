@@ -3,10 +3,12 @@
 // word with spaces is written in double quotes.
 #pragma once
 
+#include <QJsonObject>
 #include <QString>
 #include <QStringList>
 
 #include <iosfwd>
+#include <string>
 #include <optional>
 #include <stdexcept>
 #include <utility>
@@ -55,11 +57,27 @@ struct MacroCommand {
   int minWords;         // plain words accepted
   int maxWords;
   MacroHandler run;
-  const char* options = "";  // the key=value keys it accepts, separated by spaces
+  const char* options = "";  // the key=value keys it accepts, separated by spaces; "*": any key
 };
 
-// Every command of the language (one table; a new command is one entry).
+class PageTool;
+
+// What one tool brings to the language: its commands, its fields of `state` and its controls, which
+// `set NAME=VALUE` reaches by name.
+struct MacroTool {
+  const char* name;
+  std::vector<MacroCommand> commands;
+  void (*state)(const Studio& studio, QJsonObject& state) = nullptr;  // null: no fields
+  PageTool& (*controls)(Studio& studio) = nullptr;                    // null: no controls
+};
+
+// The registry: every tool of the language, the studio's own commands first. A new tool adds its
+// MacroTool here (macro.cpp) and nowhere else.
+const std::vector<const MacroTool*>& macroTools();
+// Every command of every tool, in registry order.
 const std::vector<MacroCommand>& macroCommands();
+// The commands as the help prints them: "  name usage\n      summary" each.
+std::string macroCommandsHelp();
 
 // Splits a line into words, honouring double quotes (\" and \\ inside) and `#` comments.
 // A word that starts with a quote never counts as key=value; key="a value" does.

@@ -25,6 +25,7 @@ namespace virmeya {
 
 class Studio;
 struct MacroCommand;
+struct MacroTool;
 
 // ---- the save dialog's file-type list
 
@@ -235,9 +236,8 @@ class Saving : public QObject {
 };
 
 // ---- macro commands (saving_macros.cpp)
-// save, export, jpeg-optimize, jpeg-estimate, print-pdf, close.
-const std::vector<MacroCommand>& savingMacroCommands();
-// The save dialog's type (and the kept JPEG quality) for the `state` object.
-void addSavingState(const Studio& studio, QJsonObject& state);
+// save, export, jpeg-optimize, jpeg-estimate, print-pdf, close; and in `state` the save dialog's type
+// and the kept JPEG quality.
+const MacroTool& savingMacroTool();
 
 }  // namespace virmeya

@@ -141,16 +141,19 @@ const std::vector<MacroCommand> kSavingCommands = {
      0, closeCommand, "answer save quality smoothing optimize"},
 };
 
-}  // namespace
-
-const std::vector<MacroCommand>& savingMacroCommands() { return kSavingCommands; }
-
-void addSavingState(const Studio& studio, QJsonObject& state) {
+void savingState(const Studio& studio, QJsonObject& state) {
   const Saving* saving = studio.findChild<Saving*>(QString(), Qt::FindDirectChildrenOnly);
   const int type = saving ? saving->saveType() : kStartSaveType;
   state.insert(QStringLiteral("save_type"), type);
   state.insert(QStringLiteral("save_type_name"), QString::fromLatin1(saveFileType(type).name));
   state.insert(QStringLiteral("jpeg_quality"), saving ? saving->jpegQualityValue() : kJCompStart);
+}
+
+}  // namespace
+
+const MacroTool& savingMacroTool() {
+  static const MacroTool tool{"saving", kSavingCommands, savingState};
+  return tool;
 }
 
 }  // namespace virmeya

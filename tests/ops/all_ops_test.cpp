@@ -1,68 +1,65 @@
 // Every operation on tiny and very narrow pictures: no crash, the promised size, determinism.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <functional>
+#include <sstream>
 #include <string>
 #include <vector>
 
-#include "imaging/ops/auto_correct.h"
-#include "imaging/ops/colour_adjust.h"
-#include "imaging/ops/filters.h"
-#include "imaging/ops/geometry.h"
+#include "imaging/ops/operations.h"
 
 namespace virmeya {
 namespace {
 
+// One run of a table operation with a set of values.
 struct Op {
   std::string name;
   std::function<Bitmap(const Bitmap&)> run;
 };
 
-Op inPlace(std::string name, std::function<void(Bitmap&)> f) {
-  return {std::move(name), [f](const Bitmap& b) {
-            Bitmap c = b.clone();
-            f(c);
-            return c;
-          }};
+// The values a parameter is tried with: its default (a required size: a few pixels), every choice,
+// and its ends where they are small enough for a test picture.
+std::vector<std::string> trialValues(const OpParam& p) {
+  auto number = [](double v) {
+    std::ostringstream out;
+    out << v;
+    return out.str();
+  };
+  std::vector<std::string> values = {p.fallback.empty() ? number(std::min(p.hi, p.lo + 6)) : p.fallback};
+  if (p.kind == OpParamKind::Choice) values = p.choices;
+  if (p.kind == OpParamKind::Int || p.kind == OpParamKind::Real) {
+    for (double end : {p.lo, p.hi}) {
+      if (std::abs(end) <= 1000 && number(end) != values.front()) values.push_back(number(end));
+    }
+  }
+  return values;
 }
 
+// Every operation of the table with its defaults, then each parameter in turn at its trial values.
 std::vector<Op> everyOperation() {
-  return {
-      inPlace("AdjustTint", [](Bitmap& b) { AdjustTint(b, 75); }),
-      inPlace("Colorize", [](Bitmap& b) { Colorize(b, 35, 50, 1.1); }),
-      inPlace("AdjustSaturation", [](Bitmap& b) { AdjustSaturation(b, 45); }),
-      inPlace("AdjustBrightnessContrastSaturation", [](Bitmap& b) { AdjustBrightnessContrastSaturation(b, 70, 60, 120); }),
-      inPlace("WhiteBalance_coef", [](Bitmap& b) { WhiteBalance_coef(b, 1.7, 1.4, 1); }),
-      inPlace("Contrast", [](Bitmap& b) { Contrast(b, -40); }),
-      inPlace("IntensityRGBall", [](Bitmap& b) { IntensityRGBall(b, 10, -20, 30); }),
-      inPlace("ConvertToGray", [](Bitmap& b) { ConvertToGray(b); }),
-      inPlace("ConvertToBWThreshold", [](Bitmap& b) { ConvertToBWThreshold(b, -1); }),
-      inPlace("Negative", [](Bitmap& b) { Negative(b); }),
-      inPlace("HSLVariation", [](Bitmap& b) { HSLVariation(b, 40, 20, -10); }),
-      inPlace("ConvertTo", [](Bitmap& b) { ConvertTo(b, 4); }),
-      inPlace("Blur", [](Bitmap& b) { Blur(b, 3.5); }),
-      inPlace("BoxBlur", [](Bitmap& b) { BoxBlur(b); }),
-      inPlace("Sobel", [](Bitmap& b) { Sobel(b); }),
-      inPlace("Sharpen", [](Bitmap& b) { Sharpen(b, 10, 4); }),
-      inPlace("Flip", [](Bitmap& b) { Flip(b, FlipDirection::Horizontal); }),
-      inPlace("Wave", [](Bitmap& b) { Wave(b, 3, 5, 30, false); }),
-      inPlace("WaveReflective", [](Bitmap& b) { Wave(b, 3, 5, 30, true); }),
-      inPlace("InnerShadow", [](Bitmap& b) { InnerShadow(b, 4, kBlack); }),
-      inPlace("AutoLevels", [](Bitmap& b) { AutoLevels(b); }),
-      inPlace("AutoWhiteBalance", [](Bitmap& b) { AutoWhiteBalance(b); }),
-      inPlace("Equalize", [](Bitmap& b) { Equalize(b); }),
-      inPlace("AutoEnhance", [](Bitmap& b) { AutoEnhance(b); }),
-      inPlace("Wallis", [](Bitmap& b) { Wallis(b); }),
-      {"Rotate45", [](const Bitmap& b) { return Rotate(b, 45, true, kWhite); }},
-      {"Rotate-30", [](const Bitmap& b) { return Rotate(b, -30, false, kWhite); }},
-      {"Rotate90", [](const Bitmap& b) { return Rotate(b, 90, true, kWhite); }},
-      {"Crop", [](const Bitmap& b) { return Crop(b, 0, 0, 2, 2); }},
-      {"ResampleNoFilter", [](const Bitmap& b) { return ResampleNoFilter(b, 7, 3); }},
-      {"ResampleBicubicUp", [](const Bitmap& b) { return Resample(b, 9, 5, ResampleFilter::Bicubic); }},
-      {"ResampleMitchellDown", [](const Bitmap& b) { return Resample(b, 1, 1, ResampleFilter::Mitchell); }},
-      {"ResampleBell", [](const Bitmap& b) { return Resample(b, b.width() * 3, 2, ResampleFilter::Bell); }},
-      {"SoftShadow", [](const Bitmap& b) { return SoftShadow(b, 3, 2, -1, kBlack, 80); }},
-  };
+  std::vector<Op> ops;
+  for (const ImageOperation& op : imageOperations()) {
+    OpValues defaults;
+    for (const OpParam& p : op.params) defaults.text[p.name] = trialValues(p).front();
+    auto add = [&](const OpValues& values, const std::string& label) {
+      ops.push_back({op.name + label, [&op, values](const Bitmap& b) {
+                       Bitmap c = b.clone();
+                       op.run(c, values);
+                       return c;
+                     }});
+    };
+    add(defaults, "");
+    for (const OpParam& p : op.params) {
+      for (const std::string& v : trialValues(p)) {
+        OpValues values = defaults;
+        values.text[p.name] = v;
+        add(values, " " + p.name + "=" + v);
+      }
+    }
+  }
+  return ops;
 }
 
 Bitmap pattern(int w, int h) {
@@ -89,7 +86,9 @@ TEST(EveryOperation, KeepsTheSizeUnlessItSaysOtherwise) {
   const Bitmap src = pattern(67, 45);
   for (const Op& op : everyOperation()) {
     const Bitmap out = op.run(src);
-    if (op.name.rfind("Rotate", 0) == 0 || op.name.rfind("Resample", 0) == 0 || op.name == "Crop" || op.name == "SoftShadow") continue;
+    const bool resizes = op.name.rfind("Rotate", 0) == 0 || op.name.rfind("Resample", 0) == 0 ||
+                         op.name.rfind("Crop", 0) == 0 || op.name.rfind("SoftShadow", 0) == 0;
+    if (resizes) continue;
     EXPECT_EQ(out.width(), 67) << op.name;
     EXPECT_EQ(out.height(), 45) << op.name;
   }

@@ -131,9 +131,7 @@ TEST_F(JobTest, InputAndCommandsWaitWhileAJobRuns) {
   EXPECT_EQ(studio.page(), pageBefore);
   EXPECT_EQ(studio.undoCaption(), undoCaption);
   EXPECT_TRUE(studio.undoMenuEnabled());
-  int area = -1;
-  ASSERT_TRUE(page->tool().controlValue(QStringLiteral("AreaBox"), &area));
-  EXPECT_EQ(area, 0);
+  EXPECT_EQ(page->tool().controlValue(QStringLiteral("AreaBox")), 0);
   work.release = true;
   EXPECT_FALSE(waitForEnd());
   // Afterwards everything answers again.

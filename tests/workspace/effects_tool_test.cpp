@@ -116,7 +116,7 @@ TEST_F(EffectsToolTest, OpeningAnotherPhotoOnThePageRefillsItsStrip) {
 TEST_F(EffectsToolTest, AMissingMaskChangesNothingAndRecordsNoStep) {
   QStringList failures;
   QObject::connect(&tool, &EffectsTool::applyFailed, [&](const QString& m) { failures.append(m); });
-  tool.setAreaBox(1);
+  ASSERT_TRUE(tool.setControl(QStringLiteral("AreaBox"), 1));
   const ApplyOutcome outcome = tool.apply();
   EXPECT_FALSE(outcome);
   ASSERT_EQ(failures.size(), 1);
@@ -126,9 +126,9 @@ TEST_F(EffectsToolTest, AMissingMaskChangesNothingAndRecordsNoStep) {
 }
 
 TEST_F(EffectsToolTest, AreasDisableTheOpacity) {
-  tool.setOpasCheck(true);
+  ASSERT_TRUE(tool.setControl(QStringLiteral("OpasCheck"), 1));
   EXPECT_TRUE(tool.panel().opasBarEnabled());
-  tool.setAreaBox(5);
+  ASSERT_TRUE(tool.setControl(QStringLiteral("AreaBox"), 5));
   EXPECT_FALSE(tool.panel().opasCheckEnabled());
   EXPECT_FALSE(tool.panel().opasBarEnabled());
 }

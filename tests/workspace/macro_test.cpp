@@ -115,8 +115,40 @@ TEST(MacroTable, EveryCommandIsNamedOnceAndDocumented) {
     EXPECT_NE(std::string(c.summary), "");
     EXPECT_LE(c.minWords, c.maxWords);
   }
-  for (const char* n : {"open", "open-recent", "page", "undo", "redo", "revert", "save", "view", "state"}) {
+  for (const char* n : {"open", "open-recent", "page", "undo", "redo", "revert", "save", "view", "state", "set"}) {
     EXPECT_TRUE(names.contains(q(n))) << n;
+  }
+  // The registry is the table: every tool's commands, each once, and the help prints every one.
+  int fromTools = 0;
+  for (const MacroTool* tool : macroTools()) fromTools += static_cast<int>(tool->commands.size());
+  EXPECT_EQ(fromTools, names.size());
+  const QString help = QString::fromStdString(macroCommandsHelp());
+  for (const QString& n : names) EXPECT_TRUE(help.contains(QStringLiteral("  ") + n)) << n.toStdString();
+}
+
+TEST_F(MacroTest, SetReachesEveryToolsControlsAndStateShowsThem) {
+  ASSERT_FALSE(run("set BlurVal=7 DeFoc=off DarkAllBrid=60 AreaBox=Центр PenCola=#FF8000\nstate\n"));
+  const QJsonObject effects = lastState().value(q("effects")).toObject();
+  const QJsonObject controls = effects.value(q("controls")).toObject();
+  EXPECT_EQ(controls.value(q("BlurVal")).toInt(), 7);
+  EXPECT_EQ(controls.value(q("DeFoc")).toInt(), 0);
+  EXPECT_EQ(controls.value(q("DarkAllBrid")).toInt(), 60);  // a control of the settings dialog
+  EXPECT_EQ(controls.value(q("AreaBox")).toInt(), 3);
+  EXPECT_EQ(controls.value(q("PenCola")).toInt(), 0xFF8000);
+  EXPECT_EQ(controls.value(q("NoiseLev")).toInt(), 45);  // untouched: its table's start
+  EXPECT_EQ(effects.value(q("category")).toInt(), 0);
+  // A selector of the active tab runs its handler: its panel shows.
+  ASSERT_FALSE(run("set MegaTabs=3 BasaModa=3\nstate\n"));
+  EXPECT_EQ(lastState().value(q("effects")).toObject().value(q("panel")).toString(), q("BlurPana"));
+  struct Case {
+    const char* script;
+    const char* text;
+  };
+  for (const Case& c : {Case{"set Nothing=1\n", "неизвестный элемент"}, Case{"set BlurVal=26\n", "недопустимое значение"},
+                        Case{"set DeFoc=maybe\n", "недопустимое значение"}, Case{"set\n", "ИМЯ=ЗНАЧЕНИЕ"}}) {
+    const auto failure = run(c.script);
+    ASSERT_TRUE(failure) << c.script;
+    EXPECT_TRUE(failure->message.contains(q(c.text))) << failure->message.toStdString();
   }
 }
 
