@@ -25,7 +25,7 @@ namespace virmeya {
 namespace {
 
 // The formats we write, the first seven in the order the dialog has always listed them.
-constexpr std::array<SaveFileType, 10> kSaveFileTypes{{
+constexpr std::array<SaveFileType, 11> kSaveFileTypes{{
     {"TIFF", "Изображение TIFF", "tif tiff", PictureFormat::Tiff},
     {"GIF", "Изображение GIF", "gif", PictureFormat::Gif},
     {"JPEG", "Изображение JPEG", "jpg jpeg jpe jfif", PictureFormat::Jpeg},
@@ -36,6 +36,7 @@ constexpr std::array<SaveFileType, 10> kSaveFileTypes{{
     {"CUR", "Курсор Windows", "cur", PictureFormat::Cur},
     {"TGA", "Изображение Targa", "tga", PictureFormat::Tga},
     {"PNM", "Изображение PNM", "ppm pnm", PictureFormat::Pnm},
+    {"WEBP", "Изображение WebP", "webp", PictureFormat::Webp},
 }};
 
 // Pictures have no resolution of their own; the screen's 96 pixels per inch gives them a paper size.
@@ -235,12 +236,14 @@ SaveOutcome Saving::save(const SaveDialogOutcome& dialog, const QualityDialog& a
   const QString fileName = nameWithTypeExtension(dialog.fileName, saveType_);
   const Bitmap& picture = studio_.image().current().bitmap;
   fileParameters_.thumbnail = thumbnailOf(picture);
-  if (saveType_ == kSaveTypeJpeg) {
+  // The quality question is asked for both lossy types; one value serves them.
+  if (saveType_ == kSaveTypeJpeg || saveType_ == kSaveTypeWebp) {
     if (askQuality) setJpegQualityValue(askQuality(jComp_));
     fileParameters_.jpeg.quality = jComp_;
   }
   WriteOptions options;
   options.jpeg = fileParameters_.jpeg;
+  options.webp.quality = jComp_;
   options.thumbnail = &fileParameters_.thumbnail;
   SaveOutcome outcome = writeBitmap(picture, fileName, options);
   if (outcome.saved()) studio_.setModifiedFlag(false);

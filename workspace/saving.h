@@ -44,6 +44,7 @@ inline constexpr int kSaveTypePcx = 4;
 inline constexpr int kSaveTypeBmp = 5;
 inline constexpr int kSaveTypeIco = 6;
 inline constexpr int kSaveTypePng = 7;
+inline constexpr int kSaveTypeWebp = 11;  // after the seven types the list has always had and CUR, TGA, PNM
 inline constexpr int kStartSaveType = kSaveTypeJpeg;
 
 int saveTypeCount();

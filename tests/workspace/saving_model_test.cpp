@@ -73,7 +73,8 @@ TEST(SaveTypes, FirstSevenInOrderAndJpegAtStart) {
   EXPECT_EQ(saveTypeForWord("tiff"), 1);
   EXPECT_EQ(saveTypeForWord("JPG"), 3);
   EXPECT_EQ(saveTypeForWord("png"), 7);
-  EXPECT_EQ(saveTypeForWord("webp"), 0);
+  EXPECT_EQ(saveTypeForWord("webp"), kSaveTypeWebp);
+  EXPECT_EQ(saveTypeForWord("heic"), 0);
 }
 
 TEST(SaveTypes, ExtensionSuppliedOnlyWhenNoneTyped) {
@@ -148,6 +149,24 @@ TEST_F(SavingTest, QualityAskedOnlyForJpeg) {
   // The value survives: the next time the dialog starts at 55.
   ASSERT_TRUE(saving.save({dir.filePath("j2"), kSaveTypeJpeg}, dialog).saved());
   EXPECT_EQ(shownWith, 55);
+}
+
+TEST_F(SavingTest, WebpIsATypeAfterTheOthersAndAsksTheQualityToo) {
+  EXPECT_EQ(saveFileType(kSaveTypeWebp).format, PictureFormat::Webp);
+  EXPECT_EQ(saveFileType(kSaveTypeJpeg).format, PictureFormat::Jpeg);  // the old numbering stays
+  EXPECT_EQ(saveFileType(kSaveTypePng).format, PictureFormat::Png);
+  int asked = 0;
+  const SaveOutcome low = saving.save({dir.filePath("low"), kSaveTypeWebp}, [&](int) { return ++asked, 10; });
+  ASSERT_TRUE(low.saved());
+  EXPECT_EQ(low.fileName, dir.filePath("low.webp"));
+  EXPECT_EQ(asked, 1);
+  const SaveOutcome high = saving.save({dir.filePath("high"), kSaveTypeWebp}, [&](int) { return ++asked, 95; });
+  ASSERT_TRUE(high.saved());
+  const DecodedPicture read = readPicture(high.fileName.toStdString());
+  EXPECT_EQ(read.format, PictureFormat::Webp);
+  EXPECT_EQ(read.bitmap.width(), studio.image().current().bitmap.width());
+  // The answer is the WebP quality: a higher one keeps more, in more bytes.
+  EXPECT_GT(readAll(high.fileName).size(), readAll(low.fileName).size());
 }
 
 TEST_F(SavingTest, QualityDialogValueIsClampedToItsRange) {
