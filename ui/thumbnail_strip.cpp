@@ -43,6 +43,13 @@ QHash<ThumbKey, QImage>& thumbCache() {
 }
 constexpr int kThumbCacheLimit = 256;
 
+// Keeps a thumbnail; a full cache starts afresh rather than tracking what was used last.
+void keepThumbnail(const ThumbKey& key, const QImage& thumb) {
+  auto& cache = thumbCache();
+  if (cache.size() >= kThumbCacheLimit) cache.clear();
+  cache.insert(key, thumb);
+}
+
 ThumbKey keyFor(const QString& path, QSize cell) {
   const QFileInfo info(path);
   return {info.absoluteFilePath(), cell, info.exists() ? info.lastModified().toMSecsSinceEpoch() : -1, info.size()};
@@ -173,9 +180,7 @@ int ThumbnailStrip::addPicture(const Bitmap& picture, const QString& caption) {
 
 void ThumbnailStrip::rememberThumbnail(const QString& fileName, const Bitmap& picture) {
   if (picture.empty()) return;
-  auto& cache = thumbCache();
-  if (cache.size() >= kThumbCacheLimit) cache.clear();
-  cache.insert(keyFor(fileName, cellSize_), thumbnailOf(imageOf(picture), cellSize_));
+  keepThumbnail(keyFor(fileName, cellSize_), thumbnailOf(imageOf(picture), cellSize_));
 }
 
 void ThumbnailStrip::startDecoding(Item& item) {
@@ -210,9 +215,7 @@ void ThumbnailStrip::decoded(quint64 ticket, const QImage& thumb, bool ok) {
     if (item.ticket != ticket || item.state != State::Decoding) continue;
     item.thumb = ok ? thumb : QImage();
     item.state = ok ? State::Ready : State::Unreadable;
-    auto& cache = thumbCache();
-    if (cache.size() >= kThumbCacheLimit) cache.clear();
-    cache.insert(keyFor(item.fileName, cellSize_), item.thumb);
+    keepThumbnail(keyFor(item.fileName, cellSize_), item.thumb);
     viewport()->update(cellRect(i).adjusted(-kSelectionFrame, -kSelectionFrame, kSelectionFrame, kSelectionFrame));
     emit thumbnailReady(i);
     return;
