@@ -8,6 +8,10 @@
 #include <QCloseEvent>
 #include <QColorDialog>
 #include <QComboBox>
+#include <QDesktopServices>
+#include <QDir>
+#include <QFile>
+#include <QGuiApplication>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QFrame>
@@ -22,21 +26,26 @@
 #include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include <QWidgetAction>
 
 #include <cmath>
 
 #include "effects/catalogue.h"
+#include "ui/about_dialog.h"
 #include "ui/decor_page.h"
 #include "ui/edit_page.h"
 #include "ui/effects_page.h"
+#include "ui/full_screen.h"
 #include "ui/glyphs.h"
 #include "ui/image_view.h"
 #include "ui/job_indicator.h"
 #include "ui/montage_page.h"
 #include "ui/open_page.h"
 #include "ui/save_dialogs.h"
+#include "ui/skins.h"
 #include "ui/status_panels.h"
 #include "ui/thumbnail_strip.h"
+#include "workspace/effects_tool.h"
 
 namespace virmeya {
 
@@ -45,6 +54,13 @@ namespace {
 constexpr const char* kTitle = "Вирмея";
 constexpr const char* kReadyProperty = "virmeyaReady";    // the command has a handler
 constexpr const char* kPictureProperty = "virmeyaPicture";  // enabled only while a photo is open
+constexpr int kSkinsPerColumn = 7;  // "Варианты оформления" starts a new column every seven skins
+constexpr const char* kHelpIndex = "Help/index.html";
+// The product's web site, a setting of the build (VIRMEYA_SITE_URL).
+#ifndef VIRMEYA_SITE_URL
+#define VIRMEYA_SITE_URL "https://virmeya.example.org"
+#endif
+constexpr const char* kSiteAddress = VIRMEYA_SITE_URL;
 
 // ---- the menu bar, as data
 
@@ -254,6 +270,12 @@ MainWindow::MainWindow(Studio& studio, QWidget* parent) : QMainWindow(parent), s
   installSavingActions(*this);  // save, quick export, JPEG optimisation, print, copy, the close question
   connectStudio();
 
+  fullSC_ = new FullScreenView(this);
+  about_ = new AboutDialog(studio_.contentRoot(), this);
+  urlOpener_ = [](const QUrl& url) { return QDesktopServices::openUrl(url); };
+  sk_ = new SkinManager(this);
+  if (!studio_.contentRoot().isEmpty()) sk_->setSkinDirectory(QDir(studio_.contentRoot()).filePath("Skins"));
+
   tima_ = new QTimer(this);
   tima_->setObjectName("Tima");
   tima_->setSingleShot(true);
@@ -261,6 +283,8 @@ MainWindow::MainWindow(Studio& studio, QWidget* parent) : QMainWindow(parent), s
   connect(tima_, &QTimer::timeout, this, &MainWindow::deferredStartup);
 
   resize(835, 724);
+  readSettings();
+  buildSkinMenu();
   refresh();
 }
 
@@ -484,6 +508,15 @@ void MainWindow::bindCommands() {
       imaga_->viewport()->update();
     }
   });
+  bindCommand("FullScreenM", [this] { showFullScreenView(true); });
+  bindCommand("N32", [this] { setSkinsActive(true); });
+  bindCommand("N33", [this] { setSkinsActive(false); });
+  bindCommand("N9", [this] { openHelp(); });
+  bindCommand("Online1", [this] { openSitePage(QStringLiteral("/tutorial.php")); });
+  bindCommand("N11", [this] { openSitePage(QStringLiteral("/effects.php")); });
+  bindCommand("N68", [this] { openSitePage(QStringLiteral("/support.php")); });
+  bindCommand("N38", [this] { openSitePage(QString()); });
+  bindCommand("N45", [this] { showAbout(true); });
   bindCommand("N26", [this] { setSidePanelLeft(false); });
   bindCommand("N27", [this] { setSidePanelLeft(true); });
   command("N26")->setChecked(true);
@@ -711,12 +744,12 @@ void MainWindow::start(const QString& photo) {
 void MainWindow::deferredStartup() {
   tima_->stop();
   for (const auto& hook : startupHooks_) hook();
-  // The window appears once, complete, centred on the desktop.
-  if (QScreen* screen = QApplication::primaryScreen()) {
-    const QRect area = screen->availableGeometry();
-    move(area.center() - rect().center());
+  // The window appears once, complete, where the settings file put it.
+  if (maximizeAtStart_) {
+    showMaximized();
+  } else {
+    show();
   }
-  show();
   started_ = true;
   pushViewSize();
   // The window's first activation runs the Open-page routine.
@@ -726,9 +759,188 @@ void MainWindow::deferredStartup() {
 }
 
 void MainWindow::closeEvent(QCloseEvent* event) {
+  // Whatever cannot be written is told once, and the window still closes.
+  QStringList failures;
+  QString error;
+  if (!writeSettings(&error)) failures.append(QStringLiteral("%1: %2").arg(QString::fromLatin1(kSettingsFileName), error));
   const SaveResult saved = studio_.writeRecentList();
-  if (!saved.ok && !saved.message.isEmpty()) showMessage(QMessageBox::Warning, saved.message);
+  if (!saved.ok && !saved.message.isEmpty()) failures.append(saved.message);
+  if (!failures.isEmpty()) {
+    showMessage(QMessageBox::Warning, QStringLiteral("Не удалось сохранить настройки программы.\n") + failures.join('\n'));
+  }
   event->accept();
+}
+
+// ---- the settings file
+
+QString MainWindow::settingsPath() const {
+  return studio_.configDir().isEmpty() ? QString() : QDir(studio_.configDir()).filePath(QString::fromLatin1(kSettingsFileName));
+}
+
+void MainWindow::readSettings() {
+  const StartSettings s = readStartSettings(IniFile::read(settingsPath()));
+  maximizeAtStart_ = s.maximized;
+  setViewPanelTop(s.viewPanelTop);
+  placeWindow(s);
+  setSidePanelLeft(s.panelLeft);
+  saveProportions_ = s.saveProportions;
+  if (s.skinSwitch != SkinSwitch::Neither) command(s.skinSwitch == SkinSwitch::On ? "N32" : "N33")->setChecked(true);
+  sk_->setActive(s.skinsActive);
+  if (s.widenModeButtons) openPage_->widenModeButtons();
+  if (s.effectTab != EffectsTool::of(studio_).category()) EffectsTool::of(studio_).setControl("MegaTabs", s.effectTab);
+  sk_->setSkinName(s.skin);
+}
+
+void MainWindow::placeWindow(const StartSettings& s) {
+  // The design place: centred on the desktop; each bound the file gives replaces its design value.
+  QScreen* primary = QGuiApplication::primaryScreen();
+  QRect r(QPoint(0, 0), size());
+  if (primary != nullptr) r.moveCenter(primary->availableGeometry().center());
+  if (s.left) r.moveLeft(*s.left);
+  if (s.top) r.moveTop(*s.top);
+  if (s.width && *s.width > 0) r.setWidth(*s.width);
+  if (s.height && *s.height > 0) r.setHeight(*s.height);
+  // A window that would lie off every screen comes back onto the nearest one.
+  bool seen = false;
+  QScreen* nearest = primary;
+  qint64 best = -1;
+  for (QScreen* screen : QGuiApplication::screens()) {
+    const QRect area = screen->availableGeometry();
+    if (area.intersects(r)) seen = true;
+    const QPoint d = area.center() - r.center();
+    const qint64 distance = qint64(d.x()) * d.x() + qint64(d.y()) * d.y();
+    if (best < 0 || distance < best) {
+      best = distance;
+      nearest = screen;
+    }
+  }
+  if (!seen && nearest != nullptr) {
+    const QRect area = nearest->availableGeometry();
+    r.setSize(r.size().boundedTo(area.size()));
+    r.moveLeft(std::clamp(r.left(), area.left(), area.right() - r.width() + 1));
+    r.moveTop(std::clamp(r.top(), area.top(), area.bottom() - r.height() + 1));
+  }
+  resize(r.size());
+  move(r.topLeft());
+}
+
+CloseSettings MainWindow::closeSettings() const {
+  CloseSettings c;
+  if (isMinimized()) {
+    c.show = WindowShow::Minimized;
+  } else if (isMaximized() || isFullScreen()) {
+    c.show = WindowShow::Maximized;
+  } else {
+    c.show = WindowShow::Normal;
+  }
+  c.bounds = QRect(pos(), size());
+  c.background = studio_.background();
+  c.skin = sk_->skinName();
+  c.viewPanelTop = viewPanelTop();
+  c.panelLeft = sidePanelLeft();
+  c.saveProportions = saveProportions_;
+  c.skinsActive = sk_->active();
+  c.effectTab = EffectsTool::of(studio_).category();
+  return c;
+}
+
+bool MainWindow::writeSettings(QString* error) const {
+  const QString path = settingsPath();
+  if (path.isEmpty()) return true;  // no configuration folder: nothing outlives the run
+  IniFile file = IniFile::read(path);
+  writeCloseSettings(file, closeSettings());
+  return file.write(path, error);
+}
+
+// ---- view and window settings
+
+bool MainWindow::sidePanelLeft() const { return body_->indexOf(sPanel2_) == 0; }
+
+bool MainWindow::viewPanelTop() const { return workLayout_->indexOf(viewPana_) == 0; }
+
+void MainWindow::setSkinsActive(bool on) {
+  sk_->setActive(on);
+  command(on ? "N32" : "N33")->setChecked(true);
+  // Skinned, "Эффекты" and "Монтаж фото" take the widths of their neighbours; switching skins off
+  // leaves them as they are.
+  if (on) openPage_->widenModeButtons();
+}
+
+void MainWindow::buildSkinMenu() {
+  skinList_ = menuBar()->findChild<QMenu*>("SkinList");
+  if (skinList_ == nullptr) return;
+  // A menu cannot break into columns by itself: the items are buttons of one widget, seven a column,
+  // each showing its own menu action (which keeps the radio group, the check mark and the name).
+  auto* group = new QActionGroup(skinList_);
+  auto* columns = new QWidget(skinList_);
+  columns->setObjectName("SkinColumns");
+  auto* row = new QHBoxLayout(columns);
+  row->setContentsMargins(2, 2, 2, 2);
+  row->setSpacing(2);
+  QVBoxLayout* column = nullptr;
+  const QStringList names = sk_->skins();
+  for (int i = 0; i < names.size(); ++i) {
+    const QString name = names.at(i);
+    auto* item = new QAction(name, skinList_);
+    item->setObjectName(QStringLiteral("SkinItem%1").arg(i));
+    item->setCheckable(true);
+    item->setChecked(name == sk_->skinName());
+    item->setProperty(kReadyProperty, true);
+    item->setProperty(kPictureProperty, false);
+    group->addAction(item);
+    connect(item, &QAction::triggered, this, [this, name] {
+      while (QWidget* popup = QApplication::activePopupWidget()) popup->close();
+      chooseSkin(name);
+    });
+    if (i % kSkinsPerColumn == 0) {
+      column = new QVBoxLayout;
+      column->setSpacing(0);
+      row->addLayout(column);
+    }
+    auto* button = new QToolButton(columns);
+    button->setDefaultAction(item);
+    button->setAutoRaise(true);
+    button->setToolButtonStyle(Qt::ToolButtonTextOnly);
+    button->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    button->setMinimumWidth(130);
+    column->addWidget(button);
+  }
+  if (column != nullptr) {
+    for (QVBoxLayout* c : columns->findChildren<QVBoxLayout*>()) c->addStretch(1);
+    auto* holder = new QWidgetAction(skinList_);
+    holder->setDefaultWidget(columns);
+    skinList_->addAction(holder);
+  }
+}
+
+bool MainWindow::chooseSkin(const QString& name) {
+  if (!sk_->skins().contains(name)) return false;
+  sk_->setSkinName(name);
+  for (QAction* a : skinList_ ? skinList_->findChildren<QAction*>() : QList<QAction*>()) {
+    if (a->isCheckable() && a->text() == name) a->setChecked(true);
+  }
+  return true;
+}
+
+void MainWindow::showFullScreenView(bool modal) { fullSC_->present(studio_.image().photo().bitmap, modal); }
+
+void MainWindow::showAbout(bool modal) { about_->present(modal); }
+
+void MainWindow::openHelp() {
+  const QString path = QDir(studio_.contentRoot()).filePath(QString::fromLatin1(kHelpIndex));
+  if (studio_.contentRoot().isEmpty() || !QFile::exists(path)) {
+    showMessage(QMessageBox::Warning,
+                QStringLiteral("Справочная система не найдена: нет файла «%1». Переустановите программу.")
+                    .arg(QDir::toNativeSeparators(path)));
+    return;
+  }
+  urlOpener_(QUrl::fromLocalFile(QFileInfo(path).absoluteFilePath()));
+}
+
+void MainWindow::openSitePage(const QString& path) {
+  QString address = QString::fromUtf8(kSiteAddress);
+  while (address.endsWith('/')) address.chop(1);
+  urlOpener_(QUrl(path.isEmpty() ? address + QLatin1Char('/') : address + path));
 }
 
 }  // namespace virmeya

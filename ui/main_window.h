@@ -5,8 +5,11 @@
 #include <QMainWindow>
 #include <QMessageBox>
 
+#include <QUrl>
+
 #include <functional>
 
+#include "workspace/settings_file.h"
 #include "workspace/studio.h"
 
 class QAbstractButton;
@@ -28,8 +31,11 @@ class QHBoxLayout;
 
 namespace virmeya {
 
+class AboutDialog;
+class FullScreenView;
 class ImageView;
 class OpenPage;
+class SkinManager;
 class StatusPanels;
 
 class MainWindow : public QMainWindow {
@@ -70,6 +76,34 @@ class MainWindow : public QMainWindow {
   void openSelectedRecent();
   void setSidePanelLeft(bool left);
   void setViewPanelTop(bool top);
+  bool sidePanelLeft() const;
+  bool viewPanelTop() const;
+
+  // ---- view and window settings
+  QSlider* zoomSlider() const { return isc_; }
+  SkinManager* skins() const { return sk_; }
+  // "Поддержка скинов" > "Включить" / "Отключить".
+  void setSkinsActive(bool on);
+  // An item of "Варианты оформления": false when no skin has that name.
+  bool chooseSkin(const QString& name);
+  // "Полноэкранный просмотр": layer 0 alone over the whole screen; modal waits until it is closed.
+  void showFullScreenView(bool modal = true);
+  FullScreenView* fullScreenView() const { return fullSC_; }
+  void showAbout(bool modal = true);
+  AboutDialog* aboutDialog() const { return about_; }
+  // "Справка": the manual in the content root, in the default browser.
+  void openHelp();
+  // A page of the program's web site ("" is the home page).
+  void openSitePage(const QString& path);
+  // What opens documents and web pages (the desktop's "open" by default; tests and scripts record).
+  void setUrlOpener(std::function<bool(const QUrl&)> opener) { urlOpener_ = std::move(opener); }
+  // "Сохранять пропорции фотографии" of the frame generator, kept across runs in Conf.ini.
+  bool saveProportions() const { return saveProportions_; }
+  void setSaveProportions(bool on) { saveProportions_ = on; }
+  // The settings Conf.ini gets when the window closes now.
+  CloseSettings closeSettings() const;
+  // Writes Conf.ini; false with the reason when it cannot.
+  bool writeSettings(QString* error = nullptr) const;
 
   // Brings every control in line with the model (enabled states, captions, texts, visibility).
   void refresh();
@@ -95,6 +129,10 @@ class MainWindow : public QMainWindow {
   void syncZoomSlider();
   void pushViewSize();
   void deferredStartup();
+  void readSettings();
+  void placeWindow(const StartSettings& settings);
+  void buildSkinMenu();
+  QString settingsPath() const;
 
   Studio& studio_;
   std::function<QString()> openDialog_;
@@ -121,6 +159,13 @@ class MainWindow : public QMainWindow {
   QToolButton* viewButa_ = nullptr;
   QToolButton* viewDButa_ = nullptr;
   StatusPanels* stata_ = nullptr;
+  SkinManager* sk_ = nullptr;
+  QMenu* skinList_ = nullptr;
+  FullScreenView* fullSC_ = nullptr;
+  AboutDialog* about_ = nullptr;
+  std::function<bool(const QUrl&)> urlOpener_;
+  bool saveProportions_ = true;
+  bool maximizeAtStart_ = false;
 };
 
 }  // namespace virmeya

@@ -15,7 +15,7 @@ namespace virmeya {
 namespace {
 
 QLabel* makeLink(const QString& text, const char* name, QWidget* parent) {
-  auto* link = new QLabel(QStringLiteral("<a href=\"#\" style=\"color:#1f4f8f;\">%1</a>").arg(text.toHtmlEscaped()), parent);
+  auto* link = new LinkLabel(text, parent);
   link->setObjectName(name);
   link->setTextFormat(Qt::RichText);
   link->setTextInteractionFlags(Qt::LinksAccessibleByMouse | Qt::LinksAccessibleByKeyboard);
@@ -28,15 +28,23 @@ struct ModeButton {
   const char* name;
   const char* text;
   Page page;
+  int width;
 };
 constexpr ModeButton kModeButtons[] = {
-    {"EditMain", "Редактировать", Page::Edit},
-    {"EfaMain", "Эффекты", Page::Effects},
-    {"MontaMain", "Монтаж фото", Page::Montage},
-    {"DecorMain", "Оформление", Page::Decor},
+    {"EditMain", "Редактировать", Page::Edit, OpenPage::kModeButtonWidth},
+    {"EfaMain", "Эффекты", Page::Effects, OpenPage::kNarrowModeButtonWidth},
+    {"MontaMain", "Монтаж фото", Page::Montage, OpenPage::kNarrowModeButtonWidth},
+    {"DecorMain", "Оформление", Page::Decor, OpenPage::kModeButtonWidth},
 };
 
 }  // namespace
+
+LinkLabel::LinkLabel(const QString& text, QWidget* parent) : QLabel(parent), caption_(text) { setLinkColor(linkColor_); }
+
+void LinkLabel::setLinkColor(const QColor& colour) {
+  linkColor_ = colour;
+  setText(QStringLiteral("<a href=\"#\" style=\"color:%1;\">%2</a>").arg(colour.name(), caption_.toHtmlEscaped()));
+}
 
 OpenPage::OpenPage(QWidget* parent) : QWidget(parent) {
   setObjectName("OpenPage");
@@ -88,7 +96,7 @@ OpenPage::OpenPage(QWidget* parent) : QWidget(parent) {
     const ModeButton& m = kModeButtons[i];
     auto* button = new QPushButton(m.text, mainModa_);
     button->setObjectName(m.name);
-    button->setFixedWidth(kModeButtonWidth);
+    button->setFixedWidth(m.width);
     button->setMinimumHeight(30);
     const Page page = m.page;
     connect(button, &QPushButton::clicked, this, [this, page] { emit modeRequested(page); });
@@ -96,6 +104,14 @@ OpenPage::OpenPage(QWidget* parent) : QWidget(parent) {
   }
   mainModa_->hide();
   layout->addWidget(mainModa_);
+}
+
+void OpenPage::widenModeButtons() {
+  auto button = [this](const char* name) { return mainModa_->findChild<QPushButton*>(QString::fromLatin1(name)); };
+  button("EfaMain")->setFixedWidth(button("DecorMain")->maximumWidth());
+  button("MontaMain")->setFixedWidth(button("EditMain")->maximumWidth());
+  button("EfaMain")->update();
+  button("MontaMain")->update();
 }
 
 void OpenPage::setRecentFiles(const QStringList& files, int selected) {

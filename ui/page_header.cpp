@@ -11,9 +11,8 @@ QLabel* makePageHeader(const QString& text, QWidget* parent) {
   font.setBold(true);
   font.setPointSizeF(font.pointSizeF() * 1.15);
   header->setFont(font);
-  header->setStyleSheet(
-      "QLabel { color: white; border-radius: 3px;"
-      " background: qlineargradient(x1:0, y1:0, x2:0, y2:1, stop:0 #5b83b8, stop:1 #36608f); }");
+  // Its colours come from the application's style sheet, which a skin replaces.
+  header->setProperty("pageHeader", true);
   return header;
 }
 

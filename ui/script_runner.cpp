@@ -8,22 +8,29 @@
 #include <QDir>
 #include <QEventLoop>
 #include <QFileInfo>
+#include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QScrollBar>
+#include <QSlider>
+#include <QToolButton>
 #include <QTimer>
 
 #include <cstdio>
 #include <ostream>
 
+#include "ui/about_dialog.h"
 #include "ui/effects_page.h"
+#include "ui/full_screen.h"
 #include "ui/image_view.h"
 #include "ui/main_window.h"
 #include "ui/save_dialogs.h"
 #include "ui/status_panels.h"
+#include "ui/skins.h"
 #include "ui/thumbnail_strip.h"
+#include "workspace/effects_tool.h"
 #include "workspace/studio.h"
 
 namespace virmeya {
@@ -103,6 +110,123 @@ void screenshotCommand(ScriptRunner&, MainWindow& window, const MacroArgs& a, co
   }
 }
 
+// A word of two choices: true for `yes`, false for `no`.
+bool choice(const MacroArgs& a, const char* command, const char* yes, const char* no) {
+  const QString word = a.words.at(0);
+  if (word == QLatin1String(yes)) return true;
+  if (word == QLatin1String(no)) return false;
+  throw MacroError(QStringLiteral("%1: ожидается %2 или %3").arg(QString::fromLatin1(command), QString::fromLatin1(yes),
+                                                                   QString::fromLatin1(no)));
+}
+
+void trigger(MainWindow& window, const char* name) {
+  QAction* a = window.command(QString::fromLatin1(name));
+  if (a == nullptr || !a->isEnabled()) throw MacroError(QStringLiteral("команда меню «%1» недоступна").arg(a ? a->text() : name));
+  a->trigger();
+}
+
+void zoomSliderCommand(ScriptRunner&, MainWindow& window, const MacroArgs& a, const QString&) {
+  window.zoomSlider()->setValue(a.intWord(0, 1, 800));
+}
+
+void fullScreenCommand(ScriptRunner&, MainWindow& window, const MacroArgs&, const QString&) {
+  if (!window.studio().pictureCommandsEnabled()) throw MacroError(QStringLiteral("fullscreen: нет фотографии"));
+  window.showFullScreenView(false);
+}
+
+void fullScreenCloseCommand(ScriptRunner&, MainWindow& window, const MacroArgs&, const QString&) {
+  window.fullScreenView()->reject();
+}
+
+void backgroundCommand(ScriptRunner&, MainWindow& window, const MacroArgs& a, const QString&) {
+  const QString hex = a.words.at(0);
+  bool ok = hex.size() == 6;
+  const uint value = hex.toUInt(&ok, 16);
+  if (!ok || hex.size() != 6) throw MacroError(QStringLiteral("background: ожидается цвет RRGGBB, а не «%1»").arg(hex));
+  window.studio().setBackground(rgb(static_cast<std::uint8_t>(value >> 16), static_cast<std::uint8_t>(value >> 8),
+                                    static_cast<std::uint8_t>(value)));
+}
+
+void skinsCommand(ScriptRunner&, MainWindow& window, const MacroArgs& a, const QString&) {
+  trigger(window, choice(a, "skins", "on", "off") ? "N32" : "N33");
+}
+
+void skinCommand(ScriptRunner&, MainWindow& window, const MacroArgs& a, const QString&) {
+  for (QAction* item : window.findChildren<QAction*>()) {
+    if (item->objectName().startsWith(QLatin1String("SkinItem")) && item->text() == a.words.at(0)) {
+      item->trigger();
+      return;
+    }
+  }
+  throw MacroError(QStringLiteral("skin: нет оформления «%1»; есть: %2")
+                       .arg(a.words.at(0), window.skins()->skins().join(QStringLiteral(", "))));
+}
+
+void panelCommand(ScriptRunner&, MainWindow& window, const MacroArgs& a, const QString&) {
+  trigger(window, choice(a, "panel", "left", "right") ? "N27" : "N26");
+}
+
+void viewPanelCommand(ScriptRunner&, MainWindow& window, const MacroArgs& a, const QString&) {
+  const bool top = choice(a, "view-panel", "top", "bottom");
+  if (top == window.viewPanelTop()) return;
+  window.findChild<QToolButton*>(top ? QStringLiteral("ViewButa") : QStringLiteral("ViewDButa"))->click();
+}
+
+void aboutCommand(ScriptRunner&, MainWindow& window, const MacroArgs&, const QString&) { window.showAbout(false); }
+
+void windowCommand(ScriptRunner&, MainWindow& window, const MacroArgs& a, const QString&) {
+  const QString word = a.words.at(0);
+  const int words = static_cast<int>(a.words.size());
+  if (word == QLatin1String("max") && words == 1) {
+    window.showMaximized();
+  } else if (word == QLatin1String("min") && words == 1) {
+    window.showMinimized();
+  } else if (word == QLatin1String("normal") && (words == 1 || words == 5)) {
+    window.showNormal();
+    if (words == 5) {
+      window.resize(a.intWord(3, 1, 100000), a.intWord(4, 1, 100000));
+      window.move(a.intWord(1, -100000, 100000), a.intWord(2, -100000, 100000));
+    }
+  } else {
+    throw MacroError(QStringLiteral("window: ожидается window max, window min или window normal [X Y W H]"));
+  }
+}
+
+// The window's own fields of `state`: what its controls show.
+void addWindowState(MainWindow& window, QJsonObject& o) {
+  const char* show = window.isMinimized() ? "min" : window.isMaximized() ? "max" : "normal";
+  o.insert(QStringLiteral("window"), QJsonObject{{QStringLiteral("state"), QString::fromLatin1(show)},
+                                                 {QStringLiteral("x"), window.x()},
+                                                 {QStringLiteral("y"), window.y()},
+                                                 {QStringLiteral("width"), window.width()},
+                                                 {QStringLiteral("height"), window.height()}});
+  o.insert(QStringLiteral("panel"), window.sidePanelLeft() ? QStringLiteral("left") : QStringLiteral("right"));
+  o.insert(QStringLiteral("view_panel"), window.viewPanelTop() ? QStringLiteral("top") : QStringLiteral("bottom"));
+  o.insert(QStringLiteral("skin"), window.skins()->skinName());
+  o.insert(QStringLiteral("skins_active"), window.skins()->active());
+  o.insert(QStringLiteral("skins"), QJsonArray::fromStringList(window.skins()->skins()));
+  o.insert(QStringLiteral("skin_switch"), window.command(QStringLiteral("N32"))->isChecked()   ? QStringLiteral("on")
+                                          : window.command(QStringLiteral("N33"))->isChecked() ? QStringLiteral("off")
+                                                                                                : QString());
+  const Bgr bg = window.studio().background();
+  o.insert(QStringLiteral("background"), QStringLiteral("%1%2%3")
+                                             .arg(bg.r, 2, 16, QLatin1Char('0'))
+                                             .arg(bg.g, 2, 16, QLatin1Char('0'))
+                                             .arg(bg.b, 2, 16, QLatin1Char('0'))
+                                             .toUpper());
+  o.insert(QStringLiteral("zoom_slider"), window.zoomSlider()->value());
+  o.insert(QStringLiteral("effect_tab"), EffectsTool::of(window.studio()).category());
+  QJsonObject widths;
+  for (const char* name : {"EditMain", "EfaMain", "MontaMain", "DecorMain"}) {
+    widths.insert(QString::fromLatin1(name), window.findChild<QWidget*>(QString::fromLatin1(name))->maximumWidth());
+  }
+  o.insert(QStringLiteral("mode_button_widths"), widths);
+  const QImage& shown = window.fullScreenView()->picture()->picture();
+  o.insert(QStringLiteral("full_screen"), QJsonObject{{QStringLiteral("shown"), window.fullScreenView()->isVisible()},
+                                                      {QStringLiteral("width"), shown.width()},
+                                                      {QStringLiteral("height"), shown.height()}});
+}
+
 // While it lives, the window's close question gets `answer` (and the save dialog of "Да" the name
 // `savePath`); without an answer the question stays as the runner set it: a failure of the script.
 class AnsweredQuestion {
@@ -138,6 +262,19 @@ const std::vector<WindowCommand>& commandTable() {
       {{"fit", "", "кнопка «Уместить»", 0, 0, nullptr}, fitCommand},
       {{"scroll", "DX DY", "прокрутить вид на DX, DY пикселей экрана", 2, 2, nullptr}, scrollCommand},
       {{"screenshot", "PATH", "снимок окна (или открытого диалога) в файл PNG", 1, 1, nullptr}, screenshotCommand},
+      {{"zoom-slider", "N", "ползунок «Масштаб» (ISC) в положение 1–800", 1, 1, nullptr}, zoomSliderCommand},
+      {{"fullscreen", "", "Вид > Полноэкранный просмотр (без ожидания, для снимка)", 0, 0, nullptr}, fullScreenCommand},
+      {{"fullscreen-close", "", "закрыть полноэкранный просмотр (как Esc)", 0, 0, nullptr}, fullScreenCloseCommand},
+      {{"background", "RRGGBB", "Вид > Фон редактора: цвет фона вида", 1, 1, nullptr}, backgroundCommand},
+      {{"skins", "on|off", "Вид > Поддержка скинов > Включить / Отключить", 1, 1, nullptr}, skinsCommand},
+      {{"skin", "NAME", "Вид > Варианты оформления > NAME", 1, 1, nullptr}, skinCommand},
+      {{"panel", "left|right", "Вид > Панель редактирования > Слева / Справа", 1, 1, nullptr}, panelCommand},
+      {{"view-panel", "top|bottom", "кнопка «Поместить наверх» / «Поместить вниз» панели вида", 1, 1, nullptr},
+       viewPanelCommand},
+      {{"about", "", "Справка > О программе (без ожидания; закрыть — dialog close)", 0, 0, nullptr}, aboutCommand},
+      {{"window", "max|normal [X Y W H]|min", "развернуть, восстановить (с границами) или свернуть окно", 1, 5,
+        nullptr},
+       windowCommand},
       {{"dialog", "NAME|close", "показать диалог окна по имени (TVisualJPEG, FilterSetup, …) или закрыть открытые", 1,
         1, nullptr},
        dialogCommand},
@@ -158,6 +295,11 @@ ScriptRunner::ScriptRunner(MainWindow& window, std::ostream& out, std::ostream& 
   window_.setMessageSink([this](QMessageBox::Icon icon, const QString& text) {
     if (icon == QMessageBox::Warning || icon == QMessageBox::Critical) pendingFailure_ = true;
     pendingMessage_ = text;
+  });
+  // Documents and web pages are named, not opened: a script run starts no browser.
+  window_.setUrlOpener([this](const QUrl& url) {
+    out_ << "открыть\t" << url.toString().toStdString() << '\n';
+    return true;
   });
   // No modal dialog may wait for a hand that is not there: the close question is answered by the
   // `close` command only; asked anywhere else, the script stops.
@@ -297,6 +439,13 @@ void ScriptRunner::runLine(const QString& line) {
       window_.studio().selectRecent(args.intWord(0, 0, count - 1));
       window_.openSelectedRecent();
     }
+    handled = true;
+  }
+  if (!handled && name == QLatin1String("state")) {
+    if (!args.words.isEmpty() || !args.options.empty()) throw MacroError(QStringLiteral("state: ожидается без аргументов"));
+    QJsonObject state = QJsonDocument::fromJson(studioStateJson(window_.studio()).toUtf8()).object();
+    addWindowState(window_, state);
+    out_ << QJsonDocument(state).toJson(QJsonDocument::Compact).toStdString() << '\n';
     handled = true;
   }
   if (!handled) interpreter_.runLine(line);
