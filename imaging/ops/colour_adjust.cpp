@@ -25,22 +25,68 @@ inline int roundFloat(float x) noexcept { return static_cast<int>(std::lrint(x))
 
 namespace {
 
+// Rounds halves to even, as nearbyint does in the default rounding mode, for |x| < 2^22: adding
+// 1.5 · 2^23 leaves no bits for a fraction, so the addition itself rounds, and taking it away again
+// is exact. Two additions vectorise on any processor; nearbyint without SSE4.1 is a library call.
+inline float roundHalfEven(float x) noexcept {
+  constexpr float kShift = 12582912.0f;
+  return (x + kShift) - kShift;
+}
+
+// The portable loops below work on a run of pixels at a time split into planes, so that the
+// arithmetic is a plain loop over arrays the compiler vectorises.
+constexpr int kSpan = 256;
+
+struct BytePlanes {
+  alignas(64) std::uint8_t b[kSpan], g[kSpan], r[kSpan];
+
+  void load(const std::uint8_t* p, int n) noexcept {
+    for (int i = 0; i < n; ++i) {
+      b[i] = p[3 * i];
+      g[i] = p[3 * i + 1];
+      r[i] = p[3 * i + 2];
+    }
+  }
+  void store(std::uint8_t* p, int n) const noexcept {
+    for (int i = 0; i < n; ++i) {
+      p[3 * i] = b[i];
+      p[3 * i + 1] = g[i];
+      p[3 * i + 2] = r[i];
+    }
+  }
+};
+
+inline std::uint8_t clampToByte(float v) noexcept {
+  return static_cast<std::uint8_t>(static_cast<int>(std::min(std::max(v, 0.0f), 255.0f)));
+}
+
 // One row of the hue rotation. All the integer roundings are done in single precision: every
 // numerator is an exact small integer, a quotient that is exactly a half stays exactly a half, and
-// no other quotient comes within float error of one, so nearbyint (halves to even) gives the same
-// integers as the integer formulas. The vector kernel (simd::tintRow) gives the same bytes.
-void tintRow(std::uint8_t* p, int width, float s, float c) {
-  for (int x = 0; x < width; ++x, p += 3) {
-    const float b = p[0], g = p[1], r = p[2];
-    const float luma = std::nearbyint((30.0f * r + 59.0f * g + 11.0f * b) / 100.0f);
-    const float db = std::nearbyint((89.0f * b - 30.0f * r - 59.0f * g) / 100.0f);
-    const float dr = std::nearbyint((70.0f * r - 59.0f * g - 11.0f * b) / 100.0f);
-    const float u = std::nearbyint((s * db + c * dr) / 256.0f);
-    const float v = std::nearbyint((c * db - s * dr) / 256.0f);
-    const float gr = std::nearbyint((-51.0f * u - 19.0f * v) / 100.0f);
-    p[2] = static_cast<std::uint8_t>(std::clamp(luma + u, 0.0f, 255.0f));
-    p[0] = static_cast<std::uint8_t>(std::clamp(luma + v, 0.0f, 255.0f));
-    p[1] = static_cast<std::uint8_t>(std::clamp(luma + gr, 0.0f, 255.0f));
+// no other quotient comes within float error of one, so rounding halves to even gives the same
+// integers as the integer formulas. A quotient by 100 is taken as the product with 0.01f, which
+// rounds the same way: 0.01f is within 2.3e-8 of 0.01 relatively, less than 2^-25, so an exact half
+// stays exactly a half and any other quotient stays 0.01 away from one. The vector kernel
+// (simd::tintRow) gives the same bytes.
+void tintRow(std::uint8_t* row, int width, float s, float c) {
+  constexpr float kHundredth = 0.01f;
+  BytePlanes in, out;
+  for (int x0 = 0; x0 < width; x0 += kSpan) {
+    const int n = std::min(kSpan, width - x0);
+    std::uint8_t* p = row + 3 * x0;
+    in.load(p, n);
+    for (int i = 0; i < n; ++i) {
+      const float b = in.b[i], g = in.g[i], r = in.r[i];
+      const float luma = roundHalfEven((30.0f * r + 59.0f * g + 11.0f * b) * kHundredth);
+      const float db = roundHalfEven((89.0f * b - 30.0f * r - 59.0f * g) * kHundredth);
+      const float dr = roundHalfEven((70.0f * r - 59.0f * g - 11.0f * b) * kHundredth);
+      const float u = roundHalfEven((s * db + c * dr) * (1.0f / 256.0f));
+      const float v = roundHalfEven((c * db - s * dr) * (1.0f / 256.0f));
+      const float gr = roundHalfEven((-51.0f * u - 19.0f * v) * kHundredth);
+      out.r[i] = clampToByte(luma + u);
+      out.b[i] = clampToByte(luma + v);
+      out.g[i] = clampToByte(luma + gr);
+    }
+    out.store(p, n);
   }
 }
 
@@ -130,17 +176,26 @@ namespace {
 // and k = (a + 100) / 100, Y + k·(x − Y) is N / 10000 with N = 100·(a + 100)·x − a·(30·R + 59·G + 11·B),
 // an integer below 2^24 in magnitude for |a| ≤ 300. Its single-precision quotient is an exact half
 // exactly when N / 10000 is one and otherwise stays further than float error from a half, so
-// nearbyint (halves to even) rounds it as exact arithmetic would. The vector kernel
-// (simd::saturationRow) gives the same bytes.
-void saturationRow(std::uint8_t* p, int width, int a) {
+// rounding halves to even rounds it as exact arithmetic would. The product with 1e-4f rounds like
+// that quotient wherever the result is not clamped: 1e-4f is within 2.6e-8 of 1e-4 relatively,
+// less than 2^-25, so an exact half stays a half and any other quotient stays 1e-4 away from one.
+// The vector kernel (simd::saturationRow) gives the same bytes.
+void saturationRow(std::uint8_t* row, int width, int a) {
   const float gain = 100.0f * static_cast<float>(a + 100);
   const float fa = static_cast<float>(a);
-  for (int i = 0; i < width; ++i, p += 3) {
-    const float weighted = -fa * (30.0f * p[2] + 59.0f * p[1] + 11.0f * p[0]);
-    for (int c = 0; c < 3; ++c) {
-      const float q = std::nearbyint((gain * p[c] + weighted) / 10000.0f);
-      p[c] = static_cast<std::uint8_t>(std::clamp(q, 0.0f, 255.0f));
+  BytePlanes in, out;
+  for (int x0 = 0; x0 < width; x0 += kSpan) {
+    const int n = std::min(kSpan, width - x0);
+    std::uint8_t* p = row + 3 * x0;
+    in.load(p, n);
+    for (int i = 0; i < n; ++i) {
+      const float b = in.b[i], g = in.g[i], r = in.r[i];
+      const float weighted = -fa * (30.0f * r + 59.0f * g + 11.0f * b);
+      out.b[i] = clampToByte(roundHalfEven((gain * b + weighted) * 1e-4f));
+      out.g[i] = clampToByte(roundHalfEven((gain * g + weighted) * 1e-4f));
+      out.r[i] = clampToByte(roundHalfEven((gain * r + weighted) * 1e-4f));
     }
+    out.store(p, n);
   }
 }
 
