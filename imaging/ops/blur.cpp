@@ -2,6 +2,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <type_traits>
 
 #include "imaging/ops/blur_internal.h"
 #include "imaging/ops/colour_adjust.h"
@@ -55,6 +56,12 @@ void store(const float* __restrict acc, std::uint8_t* __restrict out, int m) {
   for (int i = 0; i < m; ++i) out[i] = static_cast<std::uint8_t>(static_cast<std::int32_t>(acc[i]) >> 16);
 }
 
+// The same rounded 8-bit values, kept as floats for the next pass.
+VIRMEYA_VECTOR_CLONES
+void storeAsFloats(const float* __restrict acc, float* __restrict out, int m) {
+  for (int i = 0; i < m; ++i) out[i] = static_cast<float>(static_cast<std::int32_t>(acc[i]) >> 16);
+}
+
 // Eight pairs at once: the sums go through memory once per eight pairs instead of once per pair.
 // The order of the additions does not matter, since every partial sum is exact.
 VIRMEYA_VECTOR_CLONES
@@ -83,7 +90,8 @@ void addEightPairs(float* __restrict acc, const float* const* rows, const float*
   }
 }
 
-void convolveRun(const float* const* rows, int n, const float* w, int taps, std::uint8_t* out) {
+template <typename Out>
+void convolveRun(const float* const* rows, int n, const float* w, int taps, Out* out) {
   const int half = taps / 2;
   constexpr int kChunk = 512;
   alignas(64) float acc[kChunk];
@@ -100,7 +108,11 @@ void convolveRun(const float* const* rows, int n, const float* w, int taps, std:
     int k = 0;
     for (; k + 8 <= half; k += 8) addEightPairs(acc, r, w, k, taps, m);
     for (; k < half; ++k) addPair(acc, r[k], r[taps - 1 - k], w[k], m);
-    store(acc, out + base, m);
+    if constexpr (std::is_same_v<Out, float>) {
+      storeAsFloats(acc, out + base, m);
+    } else {
+      store(acc, out + base, m);
+    }
   }
 }
 
@@ -111,10 +123,14 @@ void toFloats(const std::uint8_t* in, int n, float* out) {
 
 }  // namespace
 
-// Horizontal pass per row from an edge-padded copy of the row, then the vertical pass. The
-// vertical pass works in place: each band of rows keeps a ring of the original rows its window
-// needs (as floats), and the few rows beyond its ends (which the neighbouring bands overwrite) are
-// saved before the bands start. Each pass rounds to 8 bits.
+// Both passes run per band of rows, in place, one column chunk at a time: each source row the band
+// needs is stretched horizontally for the chunk (from an edge-padded float copy) straight into a
+// ring of rows, and the vertical pass sums the ring into the band's output rows. The ring (taps ×
+// chunk floats) stays in the core's cache, and the horizontal result never goes through memory.
+// Each pass rounds to 8 bits. Since the output overwrites the input, the original rows the band
+// reads beyond its ends (which the neighbouring bands overwrite) are saved before the bands start,
+// and the original bytes a chunk's left neighbourhood needs are saved before the chunk to its left
+// is written.
 void blurPlane(std::uint8_t* data, std::ptrdiff_t stride, int width, int height, int channels,
                const std::vector<int>& weights) {
   const int taps = static_cast<int>(weights.size());
@@ -122,19 +138,7 @@ void blurPlane(std::uint8_t* data, std::ptrdiff_t stride, int width, int height,
   const std::vector<float> w(weights.begin(), weights.end());
   const int half = taps / 2;
   const int rowBytes = width * channels;
-  parallelRows(height, [&](int y0, int y1) {
-    std::vector<float> padded(static_cast<std::size_t>(width + 2 * half) * channels);
-    std::vector<const float*> rows(static_cast<std::size_t>(taps));
-    for (int k = 0; k < taps; ++k) rows[static_cast<std::size_t>(k)] = padded.data() + k * channels;
-    for (int y = y0; y < y1; ++y) {
-      std::uint8_t* row = data + y * stride;
-      float* p = padded.data();
-      for (int i = 0; i < half; ++i) toFloats(row, channels, p + i * channels);
-      toFloats(row, rowBytes, p + half * channels);
-      for (int i = 0; i < half; ++i) toFloats(row + (width - 1) * channels, channels, p + (half + width + i) * channels);
-      convolveRun(rows.data(), rowBytes, w.data(), taps, row);
-    }
-  });
+  const int edgeBytes = half * channels;  // the bytes on either side of a chunk its rows need
 
   // A few bands per thread, so that a core slowed by other work hands its share to the others.
   const int bands = std::clamp(height / 64, 1, 4 * workerCount());
@@ -150,30 +154,55 @@ void blurPlane(std::uint8_t* data, std::ptrdiff_t stride, int width, int height,
       std::memcpy(h.data() + static_cast<std::size_t>(r - (b - half)) * rowBytes, data + rc * stride, static_cast<std::size_t>(rowBytes));
     }
   }
-  // Each band runs down its rows one column chunk at a time, so that the ring of rows the window
-  // needs (taps × chunk floats) stays in the core's cache instead of streaming from memory.
   constexpr int kRingBytes = 256 * 1024;
+  // At least 512 bytes, more than the widest neighbourhood (100 pixels of 3 bytes).
   const int chunk = std::min(rowBytes, std::max(512, kRingBytes / (taps * static_cast<int>(sizeof(float))) / 64 * 64));
   parallelRows(bands, [&](int i0, int i1) {
     std::vector<float> ring(static_cast<std::size_t>(taps) * chunk);
-    std::vector<const float*> rows(static_cast<std::size_t>(taps));
+    std::vector<float> padded(static_cast<std::size_t>(chunk + 2 * edgeBytes));
+    std::vector<std::uint8_t> leftEdge, nextLeftEdge;
+    std::vector<const float*> rows(static_cast<std::size_t>(taps)), across(static_cast<std::size_t>(taps));
+    for (int k = 0; k < taps; ++k) across[static_cast<std::size_t>(k)] = padded.data() + k * channels;
     auto slot = [&](int r) { return ring.data() + static_cast<std::size_t>(((r % taps) + taps) % taps) * chunk; };
     for (int band = i0; band < i1; ++band) {
       const int s = bandStart(band), e = bandStart(band + 1);
+      leftEdge.resize(static_cast<std::size_t>(e - s) * edgeBytes);
+      nextLeftEdge.resize(leftEdge.size());
       for (int c0 = 0; c0 < rowBytes; c0 += chunk) {
         const int m = std::min(chunk, rowBytes - c0);
-        // The original content of row r (clamped to the picture) into its ring slot.
+        const int end = c0 + m;
+        if (end < rowBytes) {  // the next chunk's left neighbourhood, before this chunk is written
+          for (int r = s; r < e; ++r) {
+            std::memcpy(nextLeftEdge.data() + static_cast<std::size_t>(r - s) * edgeBytes, data + r * stride + end - edgeBytes,
+                        static_cast<std::size_t>(edgeBytes));
+          }
+        }
+        // Original row r (clamped to the picture), stretched horizontally over this chunk into its
+        // ring slot.
         auto load = [&](int r) {
           const int rc = std::clamp(r, 0, height - 1);
+          const bool inBand = rc >= s && rc < e;
           const std::uint8_t* from;
-          if (rc >= s && rc < e) {
-            from = data + rc * stride;  // not yet written by this band
+          if (inBand) {
+            from = data + rc * stride;  // not yet written by this band in this chunk and beyond
           } else if (rc < s) {
             from = halo[static_cast<std::size_t>(band)].data() + static_cast<std::size_t>(rc - (s - half)) * rowBytes;
           } else {
             from = halo[static_cast<std::size_t>(band + 1)].data() + static_cast<std::size_t>(rc - (e - half)) * rowBytes;
           }
-          toFloats(from + c0, m, slot(r));
+          float* p = padded.data();
+          if (c0 == 0) {
+            for (int i = 0; i < half; ++i) toFloats(from, channels, p + i * channels);
+          } else {
+            toFloats(inBand ? leftEdge.data() + static_cast<std::size_t>(rc - s) * edgeBytes : from + c0 - edgeBytes, edgeBytes, p);
+          }
+          toFloats(from + c0, m, p + edgeBytes);
+          const int beyond = std::min(edgeBytes, rowBytes - end);
+          toFloats(from + end, beyond, p + edgeBytes + m);
+          for (int j = beyond; j < edgeBytes; ++j) {
+            p[edgeBytes + m + j] = from[rowBytes - channels + (end + j - rowBytes) % channels];
+          }
+          convolveRun(across.data(), m, w.data(), taps, slot(r));
         };
         for (int r = s - half; r < s + half; ++r) load(r);
         for (int y = s; y < e; ++y) {
@@ -181,6 +210,7 @@ void blurPlane(std::uint8_t* data, std::ptrdiff_t stride, int width, int height,
           for (int k = 0; k < taps; ++k) rows[static_cast<std::size_t>(k)] = slot(y - half + k);
           convolveRun(rows.data(), m, w.data(), taps, data + y * stride + c0);
         }
+        std::swap(leftEdge, nextLeftEdge);
       }
     }
   }, 1);
