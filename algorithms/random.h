@@ -28,6 +28,24 @@ class Random {
 
   std::uint32_t state() const noexcept { return state_; }
 
+  // The state `steps` draws after `state`, in as many squarings as steps has bits: bands of a
+  // picture start where the one sequential run would be, so the bands can run at once.
+  static std::uint32_t stateAfter(std::uint32_t state, std::uint64_t steps) noexcept {
+    std::uint32_t multiplier = 1, increment = 0;          // the composed step so far
+    std::uint32_t stepMultiplier = 134775813u, stepIncrement = 1u;  // 2^i single steps
+    for (; steps != 0; steps >>= 1) {
+      if (steps & 1u) {
+        multiplier *= stepMultiplier;
+        increment = increment * stepMultiplier + stepIncrement;
+      }
+      stepIncrement = (stepMultiplier + 1u) * stepIncrement;
+      stepMultiplier *= stepMultiplier;
+    }
+    return multiplier * state + increment;
+  }
+  // As if `steps` values had been drawn.
+  void skip(std::uint64_t steps) noexcept { state_ = stateAfter(state_, steps); }
+
  private:
   std::uint32_t state_;
 };

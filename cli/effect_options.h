@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -16,7 +17,7 @@ struct EffectOptions {
   EffectsPanel panel;
   FilterSetupValues setup;
   ContentRoot content;
-  std::uint64_t seed = 0;
+  std::optional<std::uint64_t> seed = std::nullopt;
   std::string outputDir;
   std::vector<std::string> files;
 };

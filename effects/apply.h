@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 
 #include "effects/content_root.h"
@@ -28,7 +29,7 @@ struct EffectContext {
   const FilterSetupValues& setup;
   const ContentRoot& content;
   Progress* progress = nullptr;
-  std::uint64_t seed = 0;
+  std::optional<std::uint64_t> seed = std::nullopt;  // the random effects' seed; none: the clock
 };
 
 struct ApplyOutcome {

@@ -41,18 +41,21 @@ constexpr auto kLight = std::to_array<EffectItem>({
 
 // ---- "Геометрические"
 constexpr auto kGeometric = std::to_array<EffectItem>({
-    {.caption = "Рыбий глаз", .thumbnailCount = 16},
-    {.caption = "Закручивание", .thumbnailCount = 16},
-    {.caption = "Эффект волны", .thumbnailCount = 16},
+    {.caption = "Рыбий глаз", .thumbnailCount = 16, .thumbnailRoutine = fishEyeThumbnail, .applyRoutine = fishEyeApply},
+    {.caption = "Закручивание", .thumbnailCount = 16, .thumbnailRoutine = twirlThumbnail, .applyRoutine = twirlApply},
+    {.caption = "Эффект волны", .thumbnailCount = 16, .thumbnailRoutine = waveThumbnail, .applyRoutine = waveApply},
 });
 
 // ---- "Базовые"
 constexpr auto kBasic = std::to_array<EffectItem>({
-    {.caption = "Яркость и контраст", .thumbnailCount = 12},
-    {.caption = "Баланс белого", .thumbnailCount = 12},
-    {.caption = "Отражение и поворот", .thumbnailCount = 8},
-    {.caption = "Эффект размытия", .panel = "BlurPana"},
-    {.caption = "Эффект шума", .panel = "NoisePana"},
+    {.caption = "Яркость и контраст", .thumbnailCount = 12, .thumbnailRoutine = brightnessThumbnail,
+     .applyRoutine = brightnessApply},
+    {.caption = "Баланс белого", .thumbnailCount = 12, .thumbnailRoutine = whiteBalanceThumbnail,
+     .applyRoutine = whiteBalanceApply},
+    {.caption = "Отражение и поворот", .thumbnailCount = 8, .thumbnailRoutine = mirrorThumbnail,
+     .applyRoutine = mirrorApply},
+    {.caption = "Эффект размытия", .panel = "BlurPana", .applyRoutine = blurApply},
+    {.caption = "Эффект шума", .panel = "NoisePana", .applyRoutine = noiseApply},
 });
 
 // ---- "Составные"

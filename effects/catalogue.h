@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <stdexcept>
 #include <string_view>
@@ -26,7 +27,7 @@ struct EffectRun {
   const FilterSetupValues* setup = nullptr;
   const ContentRoot* content = nullptr;
   Progress* progress = nullptr;  // the photo's progress bar; null for thumbnails
-  std::uint64_t seed = 0;        // for the effects that draw random numbers
+  std::optional<std::uint64_t> seed = std::nullopt;  // for the effects that draw random numbers; none: the clock
 };
 
 // Runs on one thumbnail in place (it may change the thumbnail's size).

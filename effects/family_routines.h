@@ -22,4 +22,22 @@ void solarizeApply(LayeredImage& document, const EffectRun& run);
 // ColorLightEffect of the light family.
 void colorLightsApply(LayeredImage& document, const EffectRun& run);
 
+// "Геометрические"
+void fishEyeThumbnail(Bitmap& target, const EffectRun& run);
+void fishEyeApply(LayeredImage& document, const EffectRun& run);
+void twirlThumbnail(Bitmap& target, const EffectRun& run);
+void twirlApply(LayeredImage& document, const EffectRun& run);
+void waveThumbnail(Bitmap& target, const EffectRun& run);
+void waveApply(LayeredImage& document, const EffectRun& run);
+
+// "Базовые": blur and noise show their panels and have no thumbnails.
+void brightnessThumbnail(Bitmap& target, const EffectRun& run);
+void brightnessApply(LayeredImage& document, const EffectRun& run);
+void whiteBalanceThumbnail(Bitmap& target, const EffectRun& run);
+void whiteBalanceApply(LayeredImage& document, const EffectRun& run);
+void mirrorThumbnail(Bitmap& target, const EffectRun& run);
+void mirrorApply(LayeredImage& document, const EffectRun& run);
+void blurApply(LayeredImage& document, const EffectRun& run);
+void noiseApply(LayeredImage& document, const EffectRun& run);
+
 }  // namespace virmeya::routines

@@ -111,7 +111,7 @@ bool EffectsTool::handleControl(std::string_view name, int value) {
 ApplyOutcome EffectsTool::render(Bitmap& result, Progress* progress) {
   if (!hasPhoto()) return ApplyOutcome{false, "Нет фотографии для применения эффекта"};
   const ContentRoot root = content();
-  const EffectContext context{panel_, setup_, root, progress, 0};
+  const EffectContext context{panel_, setup_, root, progress, seed_};
   result = std::move(buffers_.result);
   return renderEffect(studio().committedImage(), choice(), context, studio().background(), result, &buffers_);
 }
@@ -205,7 +205,17 @@ void effectMacro(MacroContext& c, const MacroArgs& a) {
   if (!effect.showsPanel()) {
     tool.selectThumbnail(a.intOption(QStringLiteral("variant"), effect.thumbnailCount - 1, 0, effect.thumbnailCount - 1));
   }
-  throwUnlessApplied(tool.apply());
+  std::optional<std::uint64_t> seed;
+  if (a.hasOption(QStringLiteral("seed"))) {
+    bool ok = false;
+    seed = a.option(QStringLiteral("seed")).toULongLong(&ok);
+    if (!ok) throw MacroError(QStringLiteral("seed: ожидается неотрицательное целое число"));
+  }
+  // The seed holds for this Apply only; the window's Applies take the clock.
+  tool.setSeed(seed);
+  const ApplyOutcome outcome = tool.apply();
+  tool.setSeed(std::nullopt);
+  throwUnlessApplied(outcome);
 }
 
 void setupMacro(MacroContext& c, const MacroArgs& a) {
@@ -250,9 +260,10 @@ const MacroTool& effectsMacroTool() {
   static const MacroTool tool{
       "effects",
       {
-          {"effect", "category=C item=I [variant=A]",
-           "выбирает категорию, эффект и миниатюру на странице «Эффекты» и нажимает OK", 0, 0, effectMacro,
-           "category item variant"},
+          {"effect", "category=C item=I [variant=A] [seed=N]",
+           "выбирает категорию, эффект и миниатюру на странице «Эффекты» и нажимает OK (seed — начало "
+           "случайной последовательности шума)", 0, 0, effectMacro,
+           "category item variant seed"},
           {"setup", "page-ok|cancel",
            "окно «Настройки эффекта» закрыто кнопкой OK (эффект применяется снова) или «Отменить»", 1, 1, setupMacro},
           {"catalogue", "КНОПКА", "кнопка каталога эффектов: категория (номер или название) или «Монтаж»", 1, 1,

@@ -8,7 +8,9 @@
 #include <QString>
 
 #include <array>
+#include <cstdint>
 #include <functional>
+#include <optional>
 #include <vector>
 
 #include "algorithms/progress.h"
@@ -60,6 +62,8 @@ class EffectsTool : public PageTool {
   // OkFilterClick: Apply with the history step "Отменить применение эффекта". When the effect cannot
   // run (not built yet, a missing mask or overlay) nothing changes and the message says why.
   ApplyOutcome apply();
+  // The seed of the random effects' generator for the following Applies; none: the clock.
+  void setSeed(std::optional<std::uint64_t> seed) { seed_ = seed; }
   // The window's Apply: the same as the studio's job. render() runs on the executor while every
   // command that would change what it reads is refused (busy()); then finishApply() records the
   // history step on this thread and `done` gets the outcome. A cancelled run changes nothing
@@ -101,6 +105,7 @@ class EffectsTool : public PageTool {
   std::array<int, kCategoryCount> strips_;  // each strip's selected thumbnail; −1: the last one
   ApplyBuffers buffers_;
   Progress progress_;
+  std::optional<std::uint64_t> seed_;
 };
 
 // The Effects page in the macro language: effect, setup, catalogue, its controls for `set` and its

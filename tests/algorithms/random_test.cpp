@@ -32,5 +32,15 @@ TEST(Random, AGivenSeedIsReducedModulo2To32AndRepeats) {
   for (int i = 0; i < 100; ++i) ASSERT_EQ(a(256), b(256));
 }
 
+TEST(Random, SkippingLandsWhereDrawingOneByOneWould) {
+  for (const std::uint64_t steps : {0ull, 1ull, 2ull, 7ull, 1000ull, 123457ull}) {
+    Random drawn(987654321u);
+    for (std::uint64_t i = 0; i < steps; ++i) drawn(2);
+    Random skipped(987654321u);
+    skipped.skip(steps);
+    EXPECT_EQ(skipped.state(), drawn.state()) << steps << " steps";
+  }
+}
+
 }  // namespace
 }  // namespace virmeya

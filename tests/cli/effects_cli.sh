@@ -66,7 +66,7 @@ expect_error 2 --category 0 --item 0 --area 2 --content "$content"
 grep -q 'Up.jpg' "$dir/err" || fail "missing mask not named: $(cat "$dir/err")"
 expect_error 2 --category 0 --item 2 --variant 4 --content "$content"
 grep -q '4.jpg' "$dir/err" || fail "missing overlay not named: $(cat "$dir/err")"
-expect_error 2 --category 2 --item 0
+expect_error 2 --category 5 --item 0
 # Usage errors.
 expect_error 1 --category 0 --item 0 --variant 14
 expect_error 1 --category 0 --item 9

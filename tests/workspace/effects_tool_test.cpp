@@ -8,6 +8,7 @@
 #include <sstream>
 
 #include "algorithms/colour_effects.h"
+#include "algorithms/noise.h"
 #include "imaging/codecs/codecs.h"
 #include "workspace/effects_tool.h"
 #include "workspace/macro.h"
@@ -180,6 +181,18 @@ TEST_F(EffectsToolTest, NoPhotoNoStrips) {
   EXPECT_EQ(t.category(), 3);
 }
 
+TEST_F(EffectsToolTest, TheNoiseMacroTakesItsSeedModulo2To32) {
+  // White noise at the panel's level 45, the generator started at 77 (2^32 + 77 is the same state).
+  Bitmap expected = photo.clone();
+  Random random(77);
+  AddMonoNoise(expected, 45, true, random);
+  run("effect category=3 item=4 seed=77");
+  EXPECT_TRUE(layer0().samePixels(expected));
+  run("effect category=3 item=4 seed=4294967373");
+  EXPECT_TRUE(layer0().samePixels(expected));
+  EXPECT_THROW(run("effect category=3 item=4 seed=-1"), MacroError);
+}
+
 TEST_F(EffectsToolTest, Macros) {
   run("effect category=0 item=4 variant=0");
   EXPECT_TRUE(layer0().samePixels(effectOf(photo, solarize20)));
@@ -190,7 +203,7 @@ TEST_F(EffectsToolTest, Macros) {
   EXPECT_THROW(run("set SvetBrid=0"), MacroError);
   EXPECT_THROW(run("set Nothing=1"), MacroError);
   EXPECT_THROW(run("setup page-ok"), MacroError);  // no settings page for "Соляризация"
-  EXPECT_THROW(run("effect category=2 item=0"), MacroError);  // not built yet
+  EXPECT_THROW(run("effect category=5 item=0"), MacroError);  // not built yet
   EXPECT_THROW(run("effect category=0 item=0 variant=14"), MacroError);
 }
 
