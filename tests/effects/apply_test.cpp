@@ -265,7 +265,7 @@ TEST_F(Fixture, UnbuiltEffectsAndBadChoicesAreRefused) {
   const Bitmap committed = makePhoto(10, 10);
   LayeredImage doc;
   doc.setPhoto(committed.clone());
-  const ApplyOutcome unbuilt = apply(doc, committed, EffectChoice{2, 0, 3});
+  const ApplyOutcome unbuilt = apply(doc, committed, EffectChoice{5, 0, 3});
   EXPECT_FALSE(unbuilt);
   EXPECT_EQ(unbuilt.message, kNotAvailableYet);
   EXPECT_FALSE(apply(doc, committed, EffectChoice{0, 0, 14}));  // fourteen variants, 0..13
