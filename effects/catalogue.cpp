@@ -60,9 +60,10 @@ constexpr auto kBasic = std::to_array<EffectItem>({
 
 // ---- "Составные"
 constexpr auto kComposite = std::to_array<EffectItem>({
-    {.caption = "Мозаика", .panel = "MosPanel"},
-    {.caption = "Стиль кубизм", .panel = "CubPanel"},
-    {.caption = "Комбинации", .thumbnailCount = 12},
+    {.caption = "Мозаика", .panel = "MosPanel", .applyRoutine = mosaicApply},
+    {.caption = "Стиль кубизм", .panel = "CubPanel", .applyRoutine = cubismApply},
+    {.caption = "Комбинации", .thumbnailCount = 12, .thumbnailRoutine = combinationsThumbnail,
+     .applyRoutine = combinationsApply},
     {.caption = "Мульти-фото", .thumbnailCount = 12},
 });
 

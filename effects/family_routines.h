@@ -40,4 +40,10 @@ void mirrorApply(LayeredImage& document, const EffectRun& run);
 void blurApply(LayeredImage& document, const EffectRun& run);
 void noiseApply(LayeredImage& document, const EffectRun& run);
 
+// "Составные"
+void mosaicApply(LayeredImage& document, const EffectRun& run);
+void cubismApply(LayeredImage& document, const EffectRun& run);
+void combinationsThumbnail(Bitmap& target, const EffectRun& run);
+void combinationsApply(LayeredImage& document, const EffectRun& run);
+
 }  // namespace virmeya::routines
