@@ -6,6 +6,7 @@
 #include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QPainter>
 #include <QPixmap>
 #include <QPushButton>
 #include <QScreen>
@@ -21,6 +22,35 @@ constexpr const char* kAboutLines[] = {
     "эффекты для фото теперь доступны каждому! Выберите желаемую функцию ",
     "и через пару секунд наслаждайтесь отличным результатом.",
 };
+// The banner's strip: the picture in the middle, its outer columns drawn on to the dialog's edges
+// when the text makes the dialog wider than the picture.
+class BannerStrip : public QWidget {
+ public:
+  BannerStrip(QLabel* banner, QWidget* parent) : QWidget(parent), banner_(banner) {
+    setFixedHeight(kAboutBannerHeight);
+    auto* row = new QHBoxLayout(this);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(0);
+    row->addStretch(1);
+    row->addWidget(banner);
+    row->addStretch(1);
+  }
+
+ protected:
+  void paintEvent(QPaintEvent*) override {
+    const QPixmap picture = banner_->pixmap();
+    if (picture.isNull()) return;
+    QPainter painter(this);
+    const int left = banner_->x(), right = banner_->geometry().right() + 1;
+    painter.drawPixmap(QRect(0, 0, left, height()), picture, QRect(0, 0, 1, picture.height()));
+    painter.drawPixmap(QRect(right, 0, width() - right, height()), picture,
+                       QRect(picture.width() - 1, 0, 1, picture.height()));
+  }
+
+ private:
+  QLabel* banner_;
+};
+
 }  // namespace
 
 AboutDialog::AboutDialog(const QString& contentRoot, QWidget* parent) : QDialog(parent) {
@@ -36,7 +66,7 @@ AboutDialog::AboutDialog(const QString& contentRoot, QWidget* parent) : QDialog(
   banner->setFixedSize(kAboutBannerWidth, kAboutBannerHeight);
   const QPixmap picture(QDir(contentRoot).filePath(QString::fromLatin1(kAboutBannerFile)));
   if (!picture.isNull()) banner->setPixmap(picture);
-  layout->addWidget(banner);
+  layout->addWidget(new BannerStrip(banner, this));
   layout->addSpacing(10);
 
   int index = 1;

@@ -9,6 +9,7 @@
 #include <QLayout>
 #include <QMenu>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QScreen>
 #include <QSlider>
 #include <QTest>
@@ -291,6 +292,64 @@ TEST_F(ViewSettingsTest, ASettingsFileThatCannotBeWrittenIsToldOnceAndTheWindowC
   EXPECT_TRUE(window->close());
   ASSERT_EQ(messages.size(), 1u);
   EXPECT_TRUE(messages[0].contains("Conf.ini"));
+}
+
+}  // namespace
+}  // namespace virmeya
+
+namespace virmeya {
+namespace {
+
+// The content the generator draws for the window: the skins, the banner and the manual.
+TEST(WindowContent, SkinsAreCompleteSheetsWhosePicturesExist) {
+  const QDir skins(QStringLiteral(VIRMEYA_CONTENT_DIR "/Skins"));
+  SkinManager manager;
+  manager.setSkinDirectory(skins.path());
+  ASSERT_GE(manager.skins().size(), 8);
+  const QRegularExpression picture(QStringLiteral("url\\(@SKIN@/([^)]+)\\)"));
+  const QRegularExpression leftKey(QStringLiteral("\\{[A-Z]+\\}"));
+  for (const QString& name : manager.skins()) {
+    const QString sheet = decodeLegacyText([&] {
+      QFile f(skins.filePath(name + "/Options.dat"));
+      return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    }());
+    EXPECT_FALSE(leftKey.match(sheet).hasMatch()) << name.toStdString();
+    EXPECT_EQ(sheet.count('{'), sheet.count('}')) << name.toStdString();
+    // Every control the window shows has its rules, disabled states included.
+    for (const char* rule : {"QMenu::item:selected", "QPushButton:disabled", "QComboBox:disabled", "QSlider::handle",
+                             "QScrollBar::handle", "QTabBar::tab:selected", "QCheckBox::indicator:checked",
+                             "#MegaTabs QToolButton:checked", "#sPanel1", "QStatusBar", "QProgressBar::chunk"}) {
+      EXPECT_TRUE(sheet.contains(QLatin1String(rule))) << name.toStdString() << ": " << rule;
+    }
+    for (auto it = picture.globalMatch(sheet); it.hasNext();) {
+      const QString file = it.next().captured(1);
+      EXPECT_TRUE(QFile::exists(skins.filePath(name + "/" + file))) << name.toStdString() << ": " << file.toStdString();
+    }
+  }
+}
+
+TEST(WindowContent, BannerAndManualAreThere) {
+  const QDir root(QStringLiteral(VIRMEYA_CONTENT_DIR));
+  EXPECT_EQ(QImage(root.filePath("Data/About.png")).size(), QSize(480, 94));
+  QFile index(root.filePath("Help/index.html"));
+  ASSERT_TRUE(index.open(QIODevice::ReadOnly));
+  const QString html = QString::fromUtf8(index.readAll());
+  // One page per page of the program and one per effect category, each linked from the index.
+  for (const char* page : {"open.html", "edit.html", "effects.html", "montage.html", "decor.html"}) {
+    EXPECT_TRUE(html.contains(QLatin1String(page))) << page;
+    EXPECT_TRUE(QFile::exists(root.filePath(QStringLiteral("Help/") + page))) << page;
+  }
+  for (int c = 0; c < kCategoryCount; ++c) {
+    const QString page = QStringLiteral("effects-%1.html").arg(c);
+    EXPECT_TRUE(html.contains(page));
+    QFile f(root.filePath("Help/" + page));
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    const QString text = QString::fromUtf8(f.readAll());
+    for (const EffectItem& item : effectCategory(c).items) {
+      EXPECT_TRUE(text.contains(QString::fromUtf8(item.caption.data(), static_cast<qsizetype>(item.caption.size()))))
+          << page.toStdString();
+    }
+  }
 }
 
 }  // namespace

@@ -34,6 +34,9 @@ void drawAreaMasks(Output& out);
 void drawGradients(Output& out);
 void drawColorLights(Output& out);
 void drawCatalogueSamples(Output& out);
+void drawSkins(Output& out);
+void drawAboutBanner(Output& out);
+void writeHelp(Output& out);
 
 // The two sizes of an overlay set: "Full" for the photo, "Small" for the thumbnails.
 inline constexpr int kFullWidth = 1600, kFullHeight = 1200;
