@@ -11,6 +11,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QMenu>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QScrollBar>
@@ -104,7 +105,8 @@ void dialogCommand(ScriptRunner&, MainWindow& window, const MacroArgs& a, const 
 
 void screenshotCommand(ScriptRunner&, MainWindow& window, const MacroArgs& a, const QString& baseDir) {
   const QString path = resolve(baseDir, a.words.at(0));
-  QWidget* shown = shownDialog(window);
+  QWidget* shown = QApplication::activePopupWidget();
+  if (shown == nullptr) shown = shownDialog(window);
   if (!(shown ? shown : static_cast<QWidget*>(&window))->grab().save(path)) {
     throw MacroError(QStringLiteral("не удалось записать снимок окна «%1»").arg(QDir::toNativeSeparators(path)));
   }
@@ -170,6 +172,14 @@ void viewPanelCommand(ScriptRunner&, MainWindow& window, const MacroArgs& a, con
   const bool top = choice(a, "view-panel", "top", "bottom");
   if (top == window.viewPanelTop()) return;
   window.findChild<QToolButton*>(top ? QStringLiteral("ViewButa") : QStringLiteral("ViewDButa"))->click();
+}
+
+void menuCommand(ScriptRunner&, MainWindow& window, const MacroArgs& a, const QString&) {
+  while (QWidget* popup = QApplication::activePopupWidget()) popup->close();
+  if (a.words.at(0) == QLatin1String("close")) return;
+  auto* menu = window.findChild<QMenu*>(a.words.at(0));
+  if (menu == nullptr) throw MacroError(QStringLiteral("menu: у окна нет меню «%1»").arg(a.words.at(0)));
+  menu->popup(window.mapToGlobal(QPoint(40, 30)));
 }
 
 void aboutCommand(ScriptRunner&, MainWindow& window, const MacroArgs&, const QString&) { window.showAbout(false); }
@@ -261,7 +271,7 @@ const std::vector<WindowCommand>& commandTable() {
       {{"zoom", "PERCENT", "масштаб окна в процентах (как ползунок «Масштаб»)", 1, 1, nullptr}, zoomCommand},
       {{"fit", "", "кнопка «Уместить»", 0, 0, nullptr}, fitCommand},
       {{"scroll", "DX DY", "прокрутить вид на DX, DY пикселей экрана", 2, 2, nullptr}, scrollCommand},
-      {{"screenshot", "PATH", "снимок окна (или открытого диалога) в файл PNG", 1, 1, nullptr}, screenshotCommand},
+      {{"screenshot", "PATH", "снимок окна (или открытого меню, диалога) в файл PNG", 1, 1, nullptr}, screenshotCommand},
       {{"zoom-slider", "N", "ползунок «Масштаб» (ISC) в положение 1–800", 1, 1, nullptr}, zoomSliderCommand},
       {{"fullscreen", "", "Вид > Полноэкранный просмотр (без ожидания, для снимка)", 0, 0, nullptr}, fullScreenCommand},
       {{"fullscreen-close", "", "закрыть полноэкранный просмотр (как Esc)", 0, 0, nullptr}, fullScreenCloseCommand},
@@ -271,6 +281,9 @@ const std::vector<WindowCommand>& commandTable() {
       {{"panel", "left|right", "Вид > Панель редактирования > Слева / Справа", 1, 1, nullptr}, panelCommand},
       {{"view-panel", "top|bottom", "кнопка «Поместить наверх» / «Поместить вниз» панели вида", 1, 1, nullptr},
        viewPanelCommand},
+      {{"menu", "NAME|close", "раскрыть меню по имени (ViewMenu, SkinList, …) для снимка или закрыть его", 1, 1,
+        nullptr},
+       menuCommand},
       {{"about", "", "Справка > О программе (без ожидания; закрыть — dialog close)", 0, 0, nullptr}, aboutCommand},
       {{"window", "max|normal [X Y W H]|min", "развернуть, восстановить (с границами) или свернуть окно", 1, 5,
         nullptr},

@@ -66,4 +66,9 @@ out=$(run "skins off" "skins on" "state" "quit") || fail "skins: $(cat "$dir/err
 grep -q '"skins_active":true' <<< "$out" || fail "skins on"
 grep -q '"EfaMain":145' <<< "$out" || fail "skins on widen the mode buttons: $out"
 
+# A menu is opened for its picture and closed again.
+run "menu ViewMenu" "screenshot $dir/menu.png" "menu close" "quit" >/dev/null || fail "menu: $(cat "$dir/err")"
+head -c 8 "$dir/menu.png" | grep -q PNG || fail "menu screenshot"
+run "menu NoSuchMenu" >/dev/null && fail "an unknown menu is an error"
+
 exit $((failures > 0))

@@ -35,6 +35,7 @@ kbd { background: #eef0f3; border: 1px solid #c8ced6; border-bottom-width: 2px; 
 table { border-collapse: collapse; width: 100%; margin: 10px 0; }
 th, td { text-align: left; padding: 6px 10px; border-bottom: 1px solid #e3e6eb; vertical-align: top; }
 th { background: #f1f3f6; }
+.shot { display: block; max-width: 100%; margin: 14px 0 20px; border-radius: 6px; box-shadow: 0 2px 10px rgba(0,0,0,.25); }
 .sample { float: right; margin: 0 0 12px 20px; border-radius: 6px; box-shadow: 0 2px 8px rgba(0,0,0,.2); }
 .tip { background: #fff7e0; border-left: 4px solid #f0b400; padding: 8px 14px; border-radius: 4px; }
 ol li, ul li { margin: 4px 0; }
@@ -44,6 +45,12 @@ ol li, ul li { margin: 4px 0; }
 )";
 
 std::string text(std::string_view s) { return std::string(s); }
+
+// A picture of the window that the build takes after drawing the content (missing in a build
+// without the desktop program: the page then simply goes without it).
+std::string shot(const std::string& name, const std::string& caption) {
+  return "<img class=\"shot\" src=\"shots/" + name + ".jpg\" alt=\"" + caption + "\" onerror=\"this.remove()\">\n";
+}
 
 std::string categoryFile(int category) { return "effects-" + std::to_string(category) + ".html"; }
 
@@ -75,6 +82,7 @@ std::string categoryBody(int c) {
   const std::string sample = samplePicture(c);
   if (!sample.empty()) b += "<img class=\"sample\" src=\"" + sample + "\" width=\"300\" alt=\"\">\n";
   b += "<p>Эффекты категории «" + text(cat.caption) + "» " + kCategoryIntro[c] + "</p>\n";
+  b += shot("effects-" + std::to_string(c), "Страница «Эффекты», категория «" + text(cat.caption) + "»");
   b += "<p>Чтобы открыть категорию, выберите в меню «Эффекты» пункт «" + text(cat.caption) +
        "» или нажмите кнопку «Эффекты» на панели инструментов и вкладку «" + text(cat.caption) + "».</p>\n";
   b += "<h2>Эффекты категории</h2>\n<table><tr><th>Эффект</th><th>Как выбирается</th><th>Настройка</th></tr>\n";
@@ -134,7 +142,7 @@ std::vector<Page> pages() {
 )" + categories + "</div>\n"});
 
   list.push_back({"open.html", "Открытие фотографии", R"(<h1>Открытие фотографии</h1>
-<p>С этой страницы начинается работа. На ней собраны ссылки «Открыть новый файл», «Справочная система» и
+)" + shot("open", "Открытие фотографии") + R"(<p>С этой страницы начинается работа. На ней собраны ссылки «Открыть новый файл», «Справочная система» и
 «Посетить сайт программы», миниатюры недавних файлов и, после открытия снимка, кнопки режимов обработки.</p>
 <h2>Как открыть снимок</h2>
 <ul>
@@ -150,7 +158,7 @@ std::vector<Page> pages() {
 )"});
 
   list.push_back({"edit.html", "Редактирование", R"(<h1>Редактирование</h1>
-<p>Страница «Редактирование» исправляет снимок перед обработкой. Изменения видны сразу в маленьком окне
+)" + shot("edit", "Редактирование") + R"(<p>Страница «Редактирование» исправляет снимок перед обработкой. Изменения видны сразу в маленьком окне
 предварительного просмотра, а кнопка «Применить» переносит их на фотографию.</p>
 <h2>Вкладки</h2>
 <table><tr><th>Вкладка</th><th>Что делает</th></tr>
@@ -169,7 +177,7 @@ std::vector<Page> pages() {
 )"});
 
   std::string effectsBody = R"(<h1>Эффекты</h1>
-<p>Страница «Эффекты» — сердце программы. Эффекты разделены на семь категорий; у каждого эффекта есть
+)" + shot("effects", "Страница «Эффекты»") + R"(<p>Страница «Эффекты» — сердце программы. Эффекты разделены на семь категорий; у каждого эффекта есть
 полоса миниатюр с вариантами, построенными по вашей фотографии.</p>
 <h2>Порядок работы</h2>
 <ol>
@@ -187,7 +195,7 @@ std::vector<Page> pages() {
   list.push_back({"effects.html", "Эффекты", effectsBody});
 
   list.push_back({"montage.html", "Монтаж", R"(<h1>Монтаж</h1>
-<p>Страница «Монтаж» совмещает фотографию с другой картинкой одним из шести способов и вставляет снимок
+)" + shot("montage", "Монтаж") + R"(<p>Страница «Монтаж» совмещает фотографию с другой картинкой одним из шести способов и вставляет снимок
 в шаблоны коллажей.</p>
 <h2>Совмещение</h2>
 <ol>
@@ -201,7 +209,7 @@ std::vector<Page> pages() {
 )"});
 
   list.push_back({"decor.html", "Оформление", R"(<h1>Оформление</h1>
-<p>Страница «Оформление» украшает готовый снимок. Вкладки страницы:</p>
+)" + shot("decor", "Оформление") + R"(<p>Страница «Оформление» украшает готовый снимок. Вкладки страницы:</p>
 <table><tr><th>Вкладка</th><th>Что делает</th></tr>
 <tr><td>Шаблоны рамок и открыток</td><td>готовые рамки из каталога</td></tr>
 <tr><td>Генератор рамок</td><td>рамка из текстуры с настраиваемой шириной и тенью; «Сохранять пропорции фотографии» не даёт рамке исказить снимок</td></tr>
@@ -225,7 +233,7 @@ std::vector<Page> pages() {
 )"});
 
   list.push_back({"view.html", "Вид и настройки", R"(<h1>Вид и настройки</h1>
-<h2>Масштаб</h2>
+)" + shot("skins", "Программа в оформлении «Тёмный»") + R"(<h2>Масштаб</h2>
 <p>Колесо мыши над снимком меняет масштаб. Ползунок «Масштаб» под снимком задаёт его от 1 до 800 %;
 «100%» (<kbd>Ctrl</kbd>+<kbd>A</kbd>) показывает снимок в натуральную величину, «Уместить» (<kbd>Ctrl</kbd>+<kbd>F</kbd>)
 вписывает его в окно. Крупный снимок можно перетаскивать мышью.</p>
