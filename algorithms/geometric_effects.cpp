@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include "imaging/ops/geometry.h"
+#include "imaging/ops/op_support.h"
 #include "imaging/parallel.h"
 
 namespace virmeya {
@@ -34,7 +35,13 @@ inline AxisWeights axisWeights(float s, std::int64_t base) noexcept {
   return {g, 1.0f - g};
 }
 
-inline std::uint8_t roundChannel(float sum) noexcept { return ClampByte(static_cast<int>(std::lrint(sum))); }
+// Round half to even of a channel sum (|sum| well below 2^22): adding and taking away 1.5 · 2^23
+// leaves the nearest integer under the default rounding, without a call to lrintf.
+inline std::uint8_t roundChannel(float sum) noexcept {
+  constexpr float kMagic = 12582912.0f;
+  const float rounded = (sum + kMagic) - kMagic;
+  return ClampByte(static_cast<int>(rounded));
+}
 
 // Positions this far out (a ray through the fish-eye's rim) are still whole numbers to a float;
 // beyond int64 they would not convert, so they are held here (the fold only needs the remainder).
@@ -42,6 +49,23 @@ constexpr float kFarthest = 4.0e18f;
 
 inline void sampleInto(const Bitmap& source, float sx, float sy, std::uint8_t* out) noexcept {
   const std::int64_t w = source.width(), h = source.height();
+  if (sx >= 0.0f && sy >= 0.0f && sx < static_cast<float>(w - 1) && sy < static_cast<float>(h - 1)) {
+    // Inside, away from the last row and column: no folding, the weights measured from the floor.
+    const int px = static_cast<int>(sx), py = static_cast<int>(sy);
+    const float fx = sx - static_cast<float>(px), fy = sy - static_cast<float>(py);
+    const float cx0 = 1.0f - fx, ry0 = 1.0f - fy;
+    const float w00 = cx0 * ry0, w01 = cx0 * fy, w10 = fx * ry0, w11 = fx * fy;
+    const std::uint8_t* a = source.row(py) + 3 * px;
+    const std::uint8_t* b = a + source.stride();
+    for (int k = 0; k < 3; ++k) {
+      float sum = w00 * a[k];
+      sum += w01 * b[k];
+      sum += w10 * a[k + 3];
+      sum += w11 * b[k + 3];
+      out[k] = roundChannel(sum);
+    }
+    return;
+  }
   sx = std::clamp(sx, -kFarthest, kFarthest);
   sy = std::clamp(sy, -kFarthest, kFarthest);
   std::int64_t px = static_cast<std::int64_t>(sx), py = static_cast<std::int64_t>(sy);
@@ -68,18 +92,55 @@ inline void sampleInto(const Bitmap& source, float sx, float sy, std::uint8_t* o
   }
 }
 
-// Runs the rows of a warp over the executor: each output row is independent of the others, since
-// every sample comes from the unchanged source.
-template <class Row>
-void warpRows(Bitmap& bitmap, Progress* progress, Row row) {
+// Runs a warp over the executor: mapRow(y, x0, n, sx, sy) gives the source positions of the output
+// pixels x0 … x0 + n − 1 of row y, which are read from the unchanged source, so the pixels are
+// independent of each other. The picture is walked in tiles of 64 × 64: a tile's sources lie close
+// together for a turn or a magnification, where whole rows would sweep across the source a cache
+// line per pixel.
+constexpr int kTile = 64;
+
+template <class MapRow>
+void warp(Bitmap& bitmap, Progress* progress, MapRow mapRow) {
   const Bitmap source = bitmap.copyPixels();
+  const int w = bitmap.width();
   ProgressRun run(progress, bitmap.height());
   parallelRows(bitmap.height(), [&](int y0, int y1) {
-    for (int y = y0; y < y1; ++y) {
-      row(source, y, bitmap.row(y));
-      run.advance();
+    alignas(64) float sx[kTile], sy[kTile];
+    for (int ty = y0; ty < y1; ty += kTile) {
+      const int ty1 = std::min(y1, ty + kTile);
+      for (int tx = 0; tx < w; tx += kTile) {
+        const int n = std::min(w - tx, kTile);
+        for (int y = ty; y < ty1; ++y) {
+          mapRow(y, tx, n, sx, sy);
+          std::uint8_t* out = bitmap.row(y) + 3 * tx;
+          for (int i = 0; i < n; ++i, out += 3) sampleInto(source, sx[i], sy[i], out);
+        }
+      }
+      run.advance(ty1 - ty);
     }
-  }, 8);
+  }, 16);
+}
+
+// The fish-eye's source positions of one run of a row: plain IEEE single-precision arithmetic
+// (square root and divisions included), which vector lanes compute to the same bits.
+struct FishEyeMap {
+  float cx, cy, radius, half;
+};
+VIRMEYA_VECTOR_CLONES
+void fishEyeRow(const FishEyeMap& m, int y, int x0, int n, float* __restrict sx, float* __restrict sy) {
+  const float dy = static_cast<float>(y) - m.cy;
+  for (int i = 0; i < n; ++i) {
+    const float dx = static_cast<float>(x0 + i) - m.cx;
+    const float r = std::sqrt(dx * dx + dy * dy);
+    const float rest = 1.0f - r / m.radius;
+    // r = 0 is the centre itself; at r = R the ray has no source and the centre is taken too.
+    const bool centre = r == 0.0f || rest == 0.0f;
+    const float t = (1.0f / rest - 1.0f) * m.half;
+    const float rr = centre ? 1.0f : r;
+    const float px = m.cx + dx * t / rr, py = m.cy + dy * t / rr;
+    sx[i] = centre ? m.cx : px;
+    sy[i] = centre ? m.cy : py;
+  }
 }
 
 }  // namespace
@@ -95,23 +156,8 @@ void FishEyeEffect(Bitmap& bitmap, float strength, Progress* progress) {
   const int w = bitmap.width(), h = bitmap.height();
   const float cx = static_cast<float>(w) / 2.0f, cy = static_cast<float>(h) / 2.0f;
   const float radius = (0.05f * strength + 0.6f) * static_cast<float>(std::max(w, h));
-  const float half = radius / 2.0f;
-  warpRows(bitmap, progress, [&](const Bitmap& source, int y, std::uint8_t* out) {
-    const float dy = static_cast<float>(y) - cy;
-    for (int x = 0; x < w; ++x, out += 3) {
-      const float dx = static_cast<float>(x) - cx;
-      const float r = std::sqrt(dx * dx + dy * dy);
-      float sx = cx, sy = cy;
-      const float rest = 1.0f - r / radius;
-      // r = 0 is the centre itself; at r = R the ray has no source and the centre is taken too.
-      if (r != 0.0f && rest != 0.0f) {
-        const float t = (1.0f / rest - 1.0f) * half;
-        sx = cx + dx * t / r;
-        sy = cy + dy * t / r;
-      }
-      sampleInto(source, sx, sy, out);
-    }
-  });
+  const FishEyeMap map{cx, cy, radius, radius / 2.0f};
+  warp(bitmap, progress, [&](int y, int x0, int n, float* sx, float* sy) { fishEyeRow(map, y, x0, n, sx, sy); });
 }
 
 void TwirlEffect(Bitmap& bitmap, int variant, Progress* progress) {
@@ -122,10 +168,10 @@ void TwirlEffect(Bitmap& bitmap, int variant, Progress* progress) {
   const float kf = static_cast<float>(k);
   const float cx = static_cast<float>(w - 1) / 2.0f, cy = static_cast<float>(h - 1) / 2.0f;
   constexpr float kPi = 3.14159265358979f, kQuarter = 1.5707964f;
-  warpRows(bitmap, progress, [&](const Bitmap& source, int y, std::uint8_t* out) {
+  warp(bitmap, progress, [&](int y, int x0, int n, float* sxs, float* sys) {
     const float dy = static_cast<float>(y) - cy;
-    for (int x = 0; x < w; ++x, out += 3) {
-      const float dx = static_cast<float>(x) - cx;
+    for (int i = 0; i < n; ++i) {
+      const float dx = static_cast<float>(x0 + i) - cx;
       const float r = std::sqrt(dx * dx + dy * dy);
       float sx = cx, sy = cy;
       if (r != 0.0f) {
@@ -141,7 +187,8 @@ void TwirlEffect(Bitmap& bitmap, int variant, Progress* progress) {
         sx = cx + r * std::cos(o);
         sy = cy + r * std::sin(o);
       }
-      sampleInto(source, sx, sy, out);
+      sxs[i] = sx;
+      sys[i] = sy;
     }
   });
 }
