@@ -238,6 +238,27 @@ TEST(Noise, ColourNoiseDrawsBlueGreenRedPerPixel) {
   EXPECT_EQ(random.state(), check.state());
 }
 
+TEST(Noise, RowsLongerThanTheLanesAndHugeLevelsFollowTheOneSequence) {
+  // 37 pixels a row (not a multiple of sixteen draws), three rows; a level of 3 · 10^9 whose
+  // offsets reach far beyond a channel.
+  for (const std::uint32_t level : {45u, 3000000000u}) {
+    Bitmap b(37, 3, grey(100));
+    Random random(4242);
+    AddColourNoise(b, level, random);
+    Random check(4242);
+    for (int y = 0; y < 3; ++y) {
+      for (int x = 0; x < 37; ++x) {
+        for (int c = 0; c < 3; ++c) {
+          const std::int64_t n = std::int64_t{check(level)} - level / 2;
+          const int expected = n < -100 ? 0 : (n > 155 ? 255 : 100 + static_cast<int>(n));
+          ASSERT_EQ(b.row(y)[3 * x + c], expected) << level << ": " << x << ", " << y << ", " << c;
+        }
+      }
+    }
+    EXPECT_EQ(random.state(), check.state());
+  }
+}
+
 TEST(Noise, TheSameSeedGivesTheSamePictureWithAnyThreadCount) {
   for (const NoiseKind kind : {NoiseKind::White, NoiseKind::Black, NoiseKind::Colour}) {
     Bitmap alone(333, 517, grey(120));
