@@ -897,12 +897,19 @@ void MainWindow::buildSkinMenu() {
       column->setSpacing(0);
       row->addLayout(column);
     }
-    auto* button = new QToolButton(columns);
-    button->setDefaultAction(item);
-    button->setAutoRaise(true);
-    button->setToolButtonStyle(Qt::ToolButtonTextOnly);
+    // A flat button per skin, left-aligned like a menu item, checked with its action.
+    auto* button = new QPushButton(name, columns);
+    button->setObjectName(QStringLiteral("SkinButton%1").arg(i));
+    button->setFlat(true);
+    button->setCheckable(true);
+    button->setChecked(item->isChecked());
     button->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     button->setMinimumWidth(130);
+    connect(button, &QPushButton::clicked, item, [item, button] {
+      button->setChecked(item->isChecked());  // the action decides, the button follows
+      item->trigger();
+    });
+    connect(item, &QAction::toggled, button, &QPushButton::setChecked);
     column->addWidget(button);
   }
   if (column != nullptr) {

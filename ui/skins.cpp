@@ -13,7 +13,10 @@ namespace {
 // The program's own touches that the plain desktop style lacks; a skin's rules come after and win.
 constexpr const char* kBaseSheet =
     "QLabel[pageHeader=\"true\"] { color: white; border-radius: 3px;"
-    " background: qlineargradient(x1:0, y1:0, x2:0, y2:1, stop:0 #5b83b8, stop:1 #36608f); }\n";
+    " background: qlineargradient(x1:0, y1:0, x2:0, y2:1, stop:0 #5b83b8, stop:1 #36608f); }\n"
+    "#SkinColumns QPushButton { text-align: left; border: none; padding: 5px 14px 5px 28px; }\n"
+    "#SkinColumns QPushButton:hover { background: palette(midlight); }\n"
+    "#SkinColumns QPushButton:checked { background: palette(highlight); color: palette(highlighted-text); }\n";
 }  // namespace
 
 SkinManager::SkinManager(QObject* parent) : QObject(parent) { apply(); }

@@ -159,10 +159,17 @@ TEST_F(ViewSettingsTest, SkinListBreaksIntoColumnsOfSeven) {
   columns->layout()->activate();
   std::vector<int> xs;
   for (int i = 0; i < 9; ++i) {
-    for (QToolButton* b : columns->findChildren<QToolButton*>()) {
-      if (b->defaultAction() == window->command(QStringLiteral("SkinItem%1").arg(i))) xs.push_back(b->x());
-    }
+    auto* b = columns->findChild<QPushButton*>(QStringLiteral("SkinButton%1").arg(i));
+    ASSERT_NE(b, nullptr);
+    EXPECT_EQ(b->text(), window->command(QStringLiteral("SkinItem%1").arg(i))->text());
+    xs.push_back(b->x());
   }
+  // A click on a button chooses its skin and the check marks follow.
+  columns->findChild<QPushButton*>("SkinButton8")->click();
+  EXPECT_EQ(window->skins()->skinName(), "Скин 8");
+  EXPECT_TRUE(window->command("SkinItem8")->isChecked());
+  EXPECT_TRUE(columns->findChild<QPushButton*>("SkinButton8")->isChecked());
+  EXPECT_FALSE(columns->findChild<QPushButton*>("SkinButton0")->isChecked());
   ASSERT_EQ(xs.size(), 9u);
   for (int i = 1; i < 7; ++i) EXPECT_EQ(xs[i], xs[0]) << i;
   EXPECT_GT(xs[7], xs[0]);

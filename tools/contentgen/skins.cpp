@@ -47,9 +47,9 @@ QMenu::separator { height: 1px; background: {EDGE}; margin: 4px 10px; }
 QMenu::indicator { width: 14px; height: 14px; left: 7px; }
 QMenu::indicator:checked { image: url(@SKIN@/check-menu.png); }
 QMenu::right-arrow { image: url(@SKIN@/arrow-right.png); width: 10px; height: 10px; }
-#SkinColumns QToolButton { background: transparent; color: {TEXT}; border: none; border-radius: 0px; padding: 5px 14px; text-align: left; }
-#SkinColumns QToolButton:hover { background: {SEL}; color: {SELTEXT}; }
-#SkinColumns QToolButton:checked { background: {ACCENT}; color: {ACCENTTEXT}; font-weight: bold; }
+#SkinColumns QPushButton { background: transparent; color: {TEXT}; border: none; border-radius: 0px; padding: 5px 14px 5px 28px; text-align: left; min-height: 16px; }
+#SkinColumns QPushButton:hover { background: {SEL}; color: {SELTEXT}; }
+#SkinColumns QPushButton:checked { background: {ACCENT}; color: {ACCENTTEXT}; font-weight: bold; image: none; }
 
 #sPanel1 { background: qlineargradient(x1:0, y1:0, x2:0, y2:1, stop:0 {BARTOP}, stop:1 {BARBOTTOM}); border: none; border-bottom: 1px solid {BAREDGE}; }
 #sPanel1 QToolButton { background: transparent; border: 1px solid transparent; border-radius: 8px; }
@@ -356,7 +356,7 @@ std::vector<Skin> skins() {
         {"BARHOVEREDGE", "#ffe600"}, {"BARCHECKED", "#1a1a1a"}, {"HEADTOP", "#ffe600"}, {"HEADBOTTOM", "#ffe600"},
         {"HEADTEXT", "#000000"}, {"LINK", "#00e5ff"}, {"BTNTOP", "#000000"}, {"BTNBOTTOM", "#000000"},
         {"BTNHOVERTOP", "#1f1f1f"}, {"BTNHOVERBOTTOM", "#1f1f1f"}, {"BTNPRESSED", "#333333"}, {"BTNEDGE", "#ffffff"},
-        {"DISBG", "#000000"}, {"DISEDGE", "#8c8c8c"}, {"DISABLED", "#b0b0b0"}, {"MUTED", "#e0e0e0"}, {"FIELD", "#000000"},
+        {"DISBG", "#000000"}, {"DISEDGE", "#7a7a7a"}, {"DISABLED", "#8a8a8a"}, {"MUTED", "#e0e0e0"}, {"FIELD", "#000000"},
         {"TAB", "#000000"}, {"TABHOVER", "#262626"}, {"GROOVE", "#000000"}, {"HANDLETOP", "#ffffff"},
         {"HANDLEBOTTOM", "#ffffff"}, {"HANDLEEDGE", "#ffe600"}, {"SCROLL", "#000000"}, {"SCROLLHANDLE", "#ffffff"},
         {"VIEWPANA", "#000000"}, {"STATUS", "#000000"}},
