@@ -231,6 +231,48 @@ void AdjustSaturation(Bitmap& bitmap, double amount) {
   });
 }
 
+namespace {
+
+// The saturation step of one row in place: with m = (B + G + R) div 3 and S(v) = sf·(v + 1) div 256,
+// each channel becomes clamp(m − S(m) + S(x)). (B + G + R) · 21846 >> 16 is the exact third up to
+// 765, and every product stays within 32 bits for sf up to 11 · 256.
+VIRMEYA_VECTOR_CLONES
+void saturationStep(std::uint8_t* __restrict p, int width, int sf) {
+  for (int x = 0; x < width; ++x) {
+    const int b = p[3 * x], g = p[3 * x + 1], r = p[3 * x + 2];
+    const int m = ((b + g + r) * 21846) >> 16;
+    const int d = m - ((sf * (m + 1)) >> 8);
+    p[3 * x] = static_cast<std::uint8_t>(std::clamp(d + ((sf * (b + 1)) >> 8), 0, 255));
+    p[3 * x + 1] = static_cast<std::uint8_t>(std::clamp(d + ((sf * (g + 1)) >> 8), 0, 255));
+    p[3 * x + 2] = static_cast<std::uint8_t>(std::clamp(d + ((sf * (r + 1)) >> 8), 0, 255));
+  }
+}
+
+// One row of channel gains, min(255, trunc(x · factor)) in double precision as the tables have it:
+// sixteen pixels at a time against a 48-entry pattern of the three factors, so the lanes need no
+// shuffling (a vector lane's product is the same double as the scalar one), then the pixels that
+// remain. The factors lie in 0 … 255.
+VIRMEYA_VECTOR_CLONES
+void gainRow(std::uint8_t* __restrict p, int width, double blue, double green, double red) {
+  constexpr int kRun = 48;
+  double pattern[kRun];
+  for (int j = 0; j < kRun; j += 3) {
+    pattern[j] = blue;
+    pattern[j + 1] = green;
+    pattern[j + 2] = red;
+  }
+  const int bytes = 3 * width;
+  int i = 0;
+  for (; i + kRun <= bytes; i += kRun) {
+    for (int j = 0; j < kRun; ++j) {
+      p[i + j] = static_cast<std::uint8_t>(std::min(255, static_cast<int>(p[i + j] * pattern[j])));
+    }
+  }
+  for (; i < bytes; ++i) p[i] = static_cast<std::uint8_t>(std::min(255, static_cast<int>(p[i] * pattern[i % 3])));
+}
+
+}  // namespace
+
 void AdjustBrightnessContrastSaturation(Bitmap& bitmap, int brightness, int contrast, int saturation) {
   // Contrast: 100 would make the curve vertical (1 / cos 90°), so it counts as 99; values beyond
   // the range would fold the curve back and are held at its ends.
@@ -253,24 +295,19 @@ void AdjustBrightnessContrastSaturation(Bitmap& bitmap, int brightness, int cont
   // A saturation below −100 would invert the colours; far above the range it only saturates more.
   const int s = std::clamp(saturation, -100, 1000);
   const int sf = static_cast<int>(truncToInt((1.0 + s / 100.0) * 256.0));
-  int scaled[256];
-  for (int v = 0; v < 256; ++v) scaled[v] = sf * (v + 1) / 256;
-  // m − S(m) + S(x) lies within [−sf, 255 + sf]; one table covers clamping and the curve.
-  constexpr int kOffset = 3000;
-  static_assert(kOffset >= 11 * 256 + 1, "covers the largest saturation factor");
-  std::vector<std::uint8_t> finalTable(2 * kOffset + 256);
-  for (int i = 0; i < static_cast<int>(finalTable.size()); ++i) finalTable[i] = table[ClampByte(i - kOffset)];
-  const std::uint8_t* out = finalTable.data() + kOffset;
+  // Two passes a band at a time: the saturation step in vector lanes (m by a multiply-high, S(v) =
+  // sf·(v + 1) div 256 by a shift, both exact over 0 … 255), then the contrast-brightness table
+  // through the byte-lookup kernel.
   const int w = bitmap.width();
+  const bool vectors = simd::vectorKernels();
   parallelRows(bitmap.height(), [&](int y0, int y1) {
     for (int y = y0; y < y1; ++y) {
       std::uint8_t* p = bitmap.row(y);
-      for (int x = 0; x < w; ++x, p += 3) {
-        const int m = (p[0] + p[1] + p[2]) / 3;
-        const int d = m - scaled[m];
-        p[0] = out[d + scaled[p[0]]];
-        p[1] = out[d + scaled[p[1]]];
-        p[2] = out[d + scaled[p[2]]];
+      saturationStep(p, w, sf);
+      if (vectors) {
+        simd::lookUpBytes(p, static_cast<std::size_t>(3 * w), table.data());
+      } else {
+        for (int i = 0; i < 3 * w; ++i) p[i] = table[p[i]];
       }
     }
   });
@@ -285,7 +322,16 @@ void WhiteBalance_coef(Bitmap& bitmap, double red, double green, double blue) {
     }
     return lut;
   };
-  ops::applyLuts(bitmap, gain(blue), gain(green), gain(red));
+  auto plain = [](double factor) { return factor >= 0.0 && factor <= 255.0; };
+  if (!plain(blue) || !plain(green) || !plain(red)) {
+    // Negative, huge or undefined factors: the tables hold them at 0 or 255.
+    ops::applyLuts(bitmap, gain(blue), gain(green), gain(red));
+    return;
+  }
+  const int w = bitmap.width();
+  parallelRows(bitmap.height(), [&](int y0, int y1) {
+    for (int y = y0; y < y1; ++y) gainRow(bitmap.row(y), w, blue, green, red);
+  });
 }
 
 void Contrast(Bitmap& bitmap, int amount) {

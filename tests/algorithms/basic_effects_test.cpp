@@ -2,6 +2,8 @@
 // balance 0 on 200, the mirrors' odd edges, the defocus cascade, and the noise ranges and order.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <set>
 
 #include "algorithms/basic_effects.h"
@@ -62,6 +64,39 @@ TEST(WhiteBalance, VariantElevenCoolsAndTruncates) {
   Bitmap b(1, 1, grey(100));
   WhiteBalanceEffect(b, 11);
   EXPECT_EQ(b.pixel(0, 0), rgb(96, 103, 144));
+}
+
+TEST(WhiteBalance, EveryVariantTruncatesEveryValueInDoublePrecision) {
+  // All 256 values in each channel of a row long enough for the vector loops, and a short row.
+  for (const int width : {256 + 7, 5}) {
+    for (int i = 0; i < kWhiteBalanceVariantCount; ++i) {
+      Bitmap b(width, 1);
+      for (int x = 0; x < width; ++x) b.setPixel(x, 0, grey(x % 256));
+      WhiteBalanceEffect(b, i);
+      const double red = 1.7 - i / 15.0, green = 1.4 - i / 30.0, blue = 1 + i / 25.0;
+      auto expected = [](int v, double f) { return static_cast<int>(std::min(255.0, std::trunc(v * f))); };
+      for (int x = 0; x < width; ++x) {
+        const int v = x % 256;
+        ASSERT_EQ(b.pixel(x, 0), rgb(expected(v, red), expected(v, green), expected(v, blue))) << i << ": " << v;
+      }
+    }
+  }
+}
+
+TEST(BrightnessContrast, SaturatedPresetsFollowTheirArithmetic) {
+  // Preset 8 (70, 60, 120) on one pixel, step by step: sf = trunc(2.2 · 256) = 563, S(v) =
+  // 563 · (v + 1) div 256; m = (30 + 100 + 200) div 3 = 110.
+  Bitmap b(20, 1, rgb(200, 100, 30));
+  BrightnessContrastEffect(b, 8);
+  auto S = [](int v) { return 563 * (v + 1) / 256; };
+  const int m = 110;
+  auto saturated = [&](int x) { return std::clamp(m - S(m) + S(x), 0, 255); };
+  const double k = 1.0 / std::cos(60 * M_PI / 200.0);
+  auto contrast = [&](int i) { return std::clamp(static_cast<int>(std::lrint((i - 170) * k + 170)), 0, 255); };
+  auto table = [&](int j) { return j == 0 ? contrast(0) : contrast(std::min(255, ((j - 1) * 435 + 256) / 256)); };
+  const Bgr expected = rgb(static_cast<std::uint8_t>(table(saturated(200))), static_cast<std::uint8_t>(table(saturated(100))),
+                           static_cast<std::uint8_t>(table(saturated(30))));
+  for (int x = 0; x < 20; ++x) EXPECT_EQ(b.pixel(x, 0), expected) << x;
 }
 
 TEST(Mirror, IndexZeroOnRedLeftBlueRightIsRedOnBothSides) {
