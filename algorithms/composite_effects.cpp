@@ -7,8 +7,10 @@
 #include <cstring>
 #include <vector>
 
+#include "algorithms/geometric_effects.h"
 #include "algorithms/large_buffer.h"
 #include "algorithms/mosaic_engine.h"
+#include "algorithms/tiling.h"
 #include "imaging/ops/colour_adjust.h"
 #include "imaging/parallel.h"
 #include "imaging/pixel.h"
@@ -204,6 +206,16 @@ void CombinationsEffect(Bitmap& bitmap, int index, Progress* progress) {
       bar.advance();
     }
   });
+}
+
+int multiPhotoTileSize(int width, int strength) noexcept { return roundEvenInt(width / (strength + 5.0)); }
+
+void MultiPhotoEffect(Bitmap& bitmap, int strength, Progress* progress) {
+  if (bitmap.empty()) return;
+  ProgressRun bar(progress, bitmap.height());
+  TileImage(bitmap, multiPhotoTileSize(bitmap.width(), strength));
+  // Strengths 5 and 6 show the tiling as it is.
+  if (strength != 5 && strength != 6) FishEyeEffect(bitmap, static_cast<float>(strength), progress);
 }
 
 }  // namespace virmeya

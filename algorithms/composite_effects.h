@@ -43,4 +43,12 @@ inline constexpr int kCombinationCount = 12;
 // picture stays W wide and the copies are cut at its edge. Progress counts rows.
 void CombinationsEffect(Bitmap& bitmap, int index, Progress* progress = nullptr);
 
+inline constexpr int kMultiPhotoCount = 12;
+
+// Multi-photo of strength b (1 … 12; variant + 1): TileImage with tiles of Round(W / (b + 5)), then
+// the fish-eye of strength b, except for b = 5 and 6, which keep the plain tiling. Progress counts
+// rows.
+int multiPhotoTileSize(int width, int strength) noexcept;
+void MultiPhotoEffect(Bitmap& bitmap, int strength, Progress* progress = nullptr);
+
 }  // namespace virmeya

@@ -64,7 +64,8 @@ constexpr auto kComposite = std::to_array<EffectItem>({
     {.caption = "Стиль кубизм", .panel = "CubPanel", .applyRoutine = cubismApply},
     {.caption = "Комбинации", .thumbnailCount = 12, .thumbnailRoutine = combinationsThumbnail,
      .applyRoutine = combinationsApply},
-    {.caption = "Мульти-фото", .thumbnailCount = 12},
+    {.caption = "Мульти-фото", .thumbnailCount = 12, .thumbnailRoutine = multiPhotoThumbnail,
+     .applyRoutine = multiPhotoApply},
 });
 
 // ---- "Стилизация"

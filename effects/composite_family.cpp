@@ -35,4 +35,9 @@ void combinationsApply(LayeredImage& document, const EffectRun& run) {
   CombinationsEffect(document.photo().bitmap, run.variant, run.progress);
 }
 
+void multiPhotoThumbnail(Bitmap& target, const EffectRun& run) { MultiPhotoEffect(target, run.variant + 1); }
+void multiPhotoApply(LayeredImage& document, const EffectRun& run) {
+  MultiPhotoEffect(document.photo().bitmap, run.variant + 1, run.progress);
+}
+
 }  // namespace virmeya::routines

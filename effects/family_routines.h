@@ -45,5 +45,7 @@ void mosaicApply(LayeredImage& document, const EffectRun& run);
 void cubismApply(LayeredImage& document, const EffectRun& run);
 void combinationsThumbnail(Bitmap& target, const EffectRun& run);
 void combinationsApply(LayeredImage& document, const EffectRun& run);
+void multiPhotoThumbnail(Bitmap& target, const EffectRun& run);
+void multiPhotoApply(LayeredImage& document, const EffectRun& run);
 
 }  // namespace virmeya::routines

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "algorithms/composite_effects.h"
+#include "algorithms/geometric_effects.h"
 #include "algorithms/mosaic_engine.h"
 #include "algorithms/tiling.h"
 #include "imaging/ops/colour_adjust.h"
@@ -189,6 +190,22 @@ TEST(TileImage, TheTileIsCappedAtHalfTheShorterSideAndNeverBelowOnePixel) {
   const Bgr before = one.pixel(0, 0);
   TileImage(one, 3);
   EXPECT_EQ(one.pixel(0, 0), before);
+}
+
+// ---- multi-photo
+
+TEST(MultiPhoto, TilesOfASixthToASeventeenthOfTheWidthBentByTheFishEyeExceptAtFiveAndSix) {
+  EXPECT_EQ(multiPhotoTileSize(300, 1), 50);
+  EXPECT_EQ(multiPhotoTileSize(340, 12), 20);
+  const Bitmap photo = pattern(300, 200);
+  for (int b = 1; b <= kMultiPhotoCount; ++b) {
+    Bitmap picture = photo.copyPixels();
+    MultiPhotoEffect(picture, b);
+    Bitmap expected = photo.copyPixels();
+    TileImage(expected, static_cast<int>(std::nearbyint(300.0 / (b + 5))));
+    if (b != 5 && b != 6) FishEyeEffect(expected, static_cast<float>(b));
+    EXPECT_TRUE(picture.samePixels(expected)) << b;
+  }
 }
 
 // ---- cubism
