@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstring>
 #include <cmath>
 #include <mutex>
 #include <numbers>
@@ -101,19 +102,182 @@ void drawHexagonCells(BinaryMask& mask, double cellArea, int angle, int lineWidt
   drawLattice(mask, outline, Point{-h, -q}, u, v, -m - 1, m - 1, lineWidth);
 }
 
-// What both entry points do once their lines are drawn.
-void paintRegions(Bitmap& bitmap, BinaryMask& mask, int lineWidth, bool antiAlias, Progress* progress) {
+// Labels the regions of a grid in place: free cells (kFree) take the label of their region, line
+// cells stay 0. The growth and the scan are LabelRegions' own; returns the number of regions plus
+// one. Cell (0, 0) is never a start: when no region reaches it, it may be left free.
+std::int32_t labelInPlace(CellGrid& grid, Progress* progress) {
+  const int w = grid.width(), h = grid.height();
+  std::int32_t label = 0;
+  // Frontier lists grow as a region needs.
+  std::vector<Point> current, next;
+  auto claim = [&](int x, int y, std::vector<Point>& list) {
+    if (x < 0 || x > w - 1 || y > h - 1) return;
+    std::int32_t& cell = grid.at(x, y);
+    if (cell != kFree) return;
+    cell = label;
+    list.push_back(Point{x, y});
+  };
+  const std::size_t cellCount = static_cast<std::size_t>(w) * static_cast<std::size_t>(h);
+  const std::int32_t* cells = grid.row(0).data();
+  std::size_t start = 0;  // cell (0, 0) is never tested as a start
+  int reportedRow = 0;
+  for (;;) {
+    ++label;
+    // Cells before the last start need no new test: claiming only ever ends a cell's freedom.
+    std::size_t i = start + 1;
+    while (i < cellCount && cells[i] != kFree) ++i;
+    if (i >= cellCount) return label;
+    start = i;
+    const int sx = static_cast<int>(i % static_cast<std::size_t>(w)), sy = static_cast<int>(i / static_cast<std::size_t>(w));
+    if (sy != reportedRow) {
+      throwIfCancelled();
+      if (progress) progress->advance(sy - reportedRow);
+      reportedRow = sy;
+    }
+    current.clear();
+    claim(sx, sy, current);
+    for (;;) {
+      next.clear();
+      // Right and down from every frontier cell, left only from the first one.
+      for (std::size_t k = 0; k < current.size(); ++k) {
+        const Point p = current[k];
+        if (k == 0) claim(p.x - 1, p.y, next);
+        claim(p.x, p.y + 1, next);
+        claim(p.x + 1, p.y, next);
+      }
+      if (next.empty()) break;
+      std::swap(current, next);
+    }
+  }
+}
+
+void absorbInPlace(CellGrid& labels) {
+  std::int32_t running = 0;
+  for (int y = 0; y < labels.height(); ++y) {
+    for (std::int32_t& cell : labels.row(y)) {
+      if (cell > 0) {
+        running = cell;
+      } else {
+        cell = running;
+      }
+    }
+  }
+}
+
+// Each region's mean colour (sums divided by the count, truncated); index 0 and regions without
+// pixels are black. Sums in 64 bits: one region may hold the whole picture.
+std::vector<Bgr> regionMeans(std::int32_t regionCount, const CellGrid& labels, const Bitmap& source) {
+  struct Sums {
+    std::int64_t red = 0, green = 0, blue = 0, count = 0;
+  };
+  const int w = labels.width();
+  const std::size_t n = static_cast<std::size_t>(std::max(regionCount, 0)) + 1;
+  std::vector<Sums> total(n);
+  std::mutex merge;
+  parallelRows(labels.height(), [&](int y0, int y1) {
+    std::vector<Sums> band(n);
+    for (int y = y0; y < y1; ++y) {
+      const std::int32_t* l = labels.row(y).data();
+      const std::uint8_t* p = source.row(y);
+      for (int x = 0; x < w; ++x, p += 3) {
+        const std::int32_t label = l[x];
+        if (label <= 0) continue;
+        Sums& s = band[static_cast<std::size_t>(label)];
+        s.blue += p[0];
+        s.green += p[1];
+        s.red += p[2];
+        ++s.count;
+      }
+    }
+    const std::lock_guard lock(merge);
+    for (std::size_t i = 0; i < n; ++i) {
+      total[i].red += band[i].red;
+      total[i].green += band[i].green;
+      total[i].blue += band[i].blue;
+      total[i].count += band[i].count;
+    }
+  });
+  std::vector<Bgr> mean(n, kBlack);
+  for (std::size_t i = 1; i < n; ++i) {
+    const Sums& s = total[i];
+    if (s.count > 0) {
+      mean[i] = Bgr{static_cast<std::uint8_t>(s.blue / s.count), static_cast<std::uint8_t>(s.green / s.count),
+                    static_cast<std::uint8_t>(s.red / s.count)};
+    }
+  }
+  return mean;
+}
+
+inline const Bgr& meanOf(const std::vector<Bgr>& mean, std::int32_t label) noexcept {
+  return mean[static_cast<std::size_t>(std::max(label, 0))];
+}
+
+// The painting of the means into a scale-1 or scale-2 target and its reduction, in one pass straight
+// into the bitmap. SetPixel paints whole blocks, so the offset-block average of pixel (x, y) is the
+// mean of the colours of (x, y), (x + 1, y), (x, y + 1) and (x + 1, y + 1) — the last row's blocks
+// are painted in their first row, which is the row the average reads. The reduction's copies: the
+// last two columns repeat column W − 3, the last row repeats row H − 2. The tests compare this with
+// painting a Pixels target and saving it.
+void paintMeans(Bitmap& bitmap, const CellGrid& labels, const std::vector<Bgr>& mean, bool antiAlias,
+                Progress* progress) {
   const int w = bitmap.width(), h = bitmap.height();
-  if (progress) progress->start(2 * h);
-  IndexMask labels;
-  const std::int32_t regionCount = LabelRegions(mask, labels, progress);
-  mask = BinaryMask();  // its cells are no longer needed; the target takes their place
-  if (lineWidth < 1) AbsorbBorderPixels(labels);
-  Pixels target;
-  target.allocate(w, h, antiAlias ? 2 : 1, 255);
-  PaintRegionMeans(regionCount, labels, bitmap, target, progress);
-  labels = IndexMask();
-  target.saveToBitmap(bitmap);
+  if (!antiAlias) {
+    parallelRows(h, [&](int y0, int y1) {
+      for (int y = y0; y < y1; ++y) {
+        const std::int32_t* l = labels.row(y).data();
+        std::uint8_t* o = bitmap.row(y);
+        for (int x = 0; x < w; ++x, o += 3) {
+          const Bgr c = meanOf(mean, l[x]);
+          o[0] = c.b;
+          o[1] = c.g;
+          o[2] = c.r;
+        }
+        if (progress) progress->advance();
+      }
+    });
+    return;
+  }
+  if (w < 3 || h < 2) {
+    // Too small for the reduction's copies: the supersampled buffer itself decides.
+    Pixels target;
+    target.allocate(w, h, 2, 255);
+    for (int y = 0; y < h; ++y)
+      for (int x = 0; x < w; ++x) target.setPixel(x, y, meanOf(mean, labels.at(x, y)));
+    target.saveToBitmap(bitmap);
+    return;
+  }
+  parallelRows(h - 1, [&](int y0, int y1) {
+    for (int y = y0; y < y1; ++y) {
+      const std::int32_t* upper = labels.row(y).data();
+      const std::int32_t* lower = labels.row(y + 1).data();
+      std::uint8_t* o = bitmap.row(y);
+      Bgr a = meanOf(mean, upper[0]), c = meanOf(mean, lower[0]);
+      for (int x = 0; x <= w - 3; ++x, o += 3) {
+        const Bgr b = meanOf(mean, upper[x + 1]), d = meanOf(mean, lower[x + 1]);
+        o[0] = static_cast<std::uint8_t>((a.b + b.b + c.b + d.b) >> 2);
+        o[1] = static_cast<std::uint8_t>((a.g + b.g + c.g + d.g) >> 2);
+        o[2] = static_cast<std::uint8_t>((a.r + b.r + c.r + d.r) >> 2);
+        a = b;
+        c = d;
+      }
+      std::memcpy(o, o - 3, 3);
+      std::memcpy(o + 3, o - 3, 3);
+      if (progress) progress->advance();
+    }
+  });
+  std::memcpy(bitmap.row(h - 1), bitmap.row(h - 2), 3 * static_cast<std::size_t>(w));
+}
+
+// What both entry points do once their lines are drawn: the mask becomes the label grid in place
+// (its line cells are the label 0), then the means are painted. One 32-bit grid besides the photo.
+void paintRegions(Bitmap& bitmap, BinaryMask& mask, int lineWidth, bool antiAlias, Progress* progress) {
+  if (progress) progress->start(2 * bitmap.height());
+  const std::int32_t regionCount = labelInPlace(mask, progress);
+  // A cell (0, 0) no region reached belongs to none.
+  if (mask.at(0, 0) == kFree) mask.at(0, 0) = 0;
+  if (lineWidth < 1) absorbInPlace(mask);
+  const std::vector<Bgr> mean = regionMeans(regionCount, mask, bitmap);
+  paintMeans(bitmap, mask, mean, antiAlias, progress);
   if (progress) progress->finish();
 }
 
@@ -157,108 +321,32 @@ void RandomLinesMosaic(Bitmap& bitmap, int lineCount, int lineWidth, bool antiAl
 std::int32_t LabelRegions(BinaryMask& mask, IndexMask& labels, Progress* progress) {
   const int w = mask.width(), h = mask.height();
   labels.allocate(w, h, 0);
-  std::int32_t label = 0;
-  // Frontier lists grow as a region needs.
-  std::vector<Point> current, next;
-  auto claim = [&](int x, int y, std::vector<Point>& list) {
-    if (x < 0 || x > w - 1 || y > h - 1) return;
-    std::int32_t& cell = mask.at(x, y);
-    if (cell == kLine) return;
-    cell = kLine;
-    labels.at(x, y) = label;
-    list.push_back(Point{x, y});
-  };
-  const std::size_t cellCount = static_cast<std::size_t>(w) * static_cast<std::size_t>(h);
-  const std::int32_t* cells = mask.row(0).data();
-  std::size_t start = 0;  // cell (0, 0) is never tested as a start
-  int reportedRow = 0;
-  for (;;) {
-    ++label;
-    std::size_t i = start + 1;
-    while (i < cellCount && cells[i] == kLine) ++i;
-    if (i >= cellCount) return label;
-    start = i;
-    const int sx = static_cast<int>(i % static_cast<std::size_t>(w)), sy = static_cast<int>(i / static_cast<std::size_t>(w));
-    if (sy != reportedRow) {
-      throwIfCancelled();
-      if (progress) progress->advance(sy - reportedRow);
-      reportedRow = sy;
-    }
-    current.clear();
-    claim(sx, sy, current);
-    for (;;) {
-      next.clear();
-      for (std::size_t k = 0; k < current.size(); ++k) {
-        const Point p = current[k];
-        if (k == 0) claim(p.x - 1, p.y, next);
-        claim(p.x, p.y + 1, next);
-        claim(p.x + 1, p.y, next);
-      }
-      if (next.empty()) break;
-      std::swap(current, next);
-    }
+  for (int y = 0; y < h; ++y) {
+    const std::span<const std::int32_t> m = mask.row(y);
+    const std::span<std::int32_t> l = labels.row(y);
+    for (int x = 0; x < w; ++x) l[static_cast<std::size_t>(x)] = m[static_cast<std::size_t>(x)] != 0 ? kFree : kLine;
   }
+  const std::int32_t regionCount = labelInPlace(labels, progress);
+  // Claimed cells are no longer free; only an unreached (0, 0) can still be.
+  const bool cornerFree = w > 0 && h > 0 && labels.at(0, 0) == kFree;
+  if (cornerFree) labels.at(0, 0) = 0;
+  for (int y = 0; y < h; ++y) {
+    for (std::int32_t& cell : mask.row(y)) cell = kLine;
+  }
+  if (cornerFree) mask.at(0, 0) = kFree;
+  return regionCount;
 }
 
-void AbsorbBorderPixels(IndexMask& labels) {
-  std::int32_t running = 0;
-  for (int y = 0; y < labels.height(); ++y) {
-    for (std::int32_t& cell : labels.row(y)) {
-      if (cell > 0) {
-        running = cell;
-      } else {
-        cell = running;
-      }
-    }
-  }
-}
+void AbsorbBorderPixels(IndexMask& labels) { absorbInPlace(labels); }
 
 void PaintRegionMeans(std::int32_t regionCount, const IndexMask& labels, const Bitmap& source, Pixels& target,
                       Progress* progress) {
-  const int w = labels.width(), h = labels.height();
-  // Sums in 64 bits: one region may hold the whole picture, more than 32 bits of channel values.
-  struct Sums {
-    std::int64_t red = 0, green = 0, blue = 0, count = 0;
-  };
-  const std::size_t n = static_cast<std::size_t>(std::max(regionCount, 0)) + 1;
-  std::vector<Sums> total(n);
-  std::mutex merge;
-  parallelRows(h, [&](int y0, int y1) {
-    std::vector<Sums> band(n);
+  const std::vector<Bgr> mean = regionMeans(regionCount, labels, source);
+  const int w = labels.width();
+  parallelRows(labels.height(), [&](int y0, int y1) {
     for (int y = y0; y < y1; ++y) {
       const std::int32_t* l = labels.row(y).data();
-      const std::uint8_t* p = source.row(y);
-      for (int x = 0; x < w; ++x, p += 3) {
-        const std::int32_t label = l[x];
-        if (label <= 0) continue;
-        Sums& s = band[static_cast<std::size_t>(label)];
-        s.blue += p[0];
-        s.green += p[1];
-        s.red += p[2];
-        ++s.count;
-      }
-    }
-    const std::lock_guard lock(merge);
-    for (std::size_t i = 0; i < n; ++i) {
-      total[i].red += band[i].red;
-      total[i].green += band[i].green;
-      total[i].blue += band[i].blue;
-      total[i].count += band[i].count;
-    }
-  });
-  // Label 0 (and a region without pixels) keeps the mean 0: black.
-  std::vector<Bgr> mean(n, kBlack);
-  for (std::size_t i = 1; i < n; ++i) {
-    const Sums& s = total[i];
-    if (s.count > 0) {
-      mean[i] = Bgr{static_cast<std::uint8_t>(s.blue / s.count), static_cast<std::uint8_t>(s.green / s.count),
-                    static_cast<std::uint8_t>(s.red / s.count)};
-    }
-  }
-  parallelRows(h, [&](int y0, int y1) {
-    for (int y = y0; y < y1; ++y) {
-      const std::int32_t* l = labels.row(y).data();
-      for (int x = 0; x < w; ++x) target.setPixel(x, y, mean[static_cast<std::size_t>(std::max(l[x], 0))]);
+      for (int x = 0; x < w; ++x) target.setPixel(x, y, meanOf(mean, l[x]));
       if (progress) progress->advance();
     }
   });

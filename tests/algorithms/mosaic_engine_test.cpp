@@ -248,6 +248,45 @@ TEST(RandomLinesMosaic, LinesOfWidthZeroVanishExceptBeforeTheFirstRegion) {
   }
 }
 
+// The engine's tail done step by step with the toolkit: label, absorb when the lines are thinner than
+// 1, paint the means into a target (scale 2 when anti-aliased), save.
+Bitmap tailByTheToolkit(const Bitmap& photo, BinaryMask mask, int lineWidth, bool antiAlias) {
+  IndexMask labels;
+  const std::int32_t regions = LabelRegions(mask, labels);
+  if (lineWidth < 1) AbsorbBorderPixels(labels);
+  Pixels target;
+  target.allocate(photo.width(), photo.height(), antiAlias ? 2 : 1, 255);
+  PaintRegionMeans(regions, labels, photo, target);
+  Bitmap out(photo.width(), photo.height());
+  target.saveToBitmap(out);
+  return out;
+}
+
+TEST(RandomLinesMosaic, EqualsTheToolkitsStepsForEveryWidthAndSmoothing) {
+  for (const auto& [w, h] : {std::pair{97, 61}, std::pair{3, 2}, std::pair{2, 5}, std::pair{1, 1}, std::pair{40, 1}}) {
+    const Bitmap photo = noise(w, h);
+    for (const int lineWidth : {0, 1, 3}) {
+      for (const bool antiAlias : {false, true}) {
+        Bitmap picture = photo.copyPixels();
+        Random random(31 + static_cast<std::uint32_t>(lineWidth));
+        RandomLinesMosaic(picture, 12, lineWidth, antiAlias, random);
+        Random again(31 + static_cast<std::uint32_t>(lineWidth));
+        BinaryMask mask;
+        mask.allocate(w, h, -1);
+        for (int i = 0; i < 12; ++i) {
+          const int side1 = 1 + static_cast<int>(again(4));
+          const Point p = RandomEdgePoint(w, h, static_cast<Edge>(side1), again);
+          const int r = 1 + static_cast<int>(again(3));
+          const Point q = RandomEdgePoint(w, h, static_cast<Edge>(r < side1 ? r : r + 1), again);
+          mask.drawLine(p.x, p.y, q.x, q.y, std::max(lineWidth, 1), 0);
+        }
+        EXPECT_TRUE(picture.samePixels(tailByTheToolkit(photo, std::move(mask), lineWidth, antiAlias)))
+            << w << " × " << h << ", width " << lineWidth << (antiAlias ? ", smoothed" : "");
+      }
+    }
+  }
+}
+
 TEST(RandomLinesMosaic, ASeedGivesTheSamePictureWithAnyThreadCount) {
   const Bitmap photo = noise(203, 157);
   auto run = [&] {
