@@ -52,8 +52,9 @@ void ControlForm::build(const QString& group, QWidget* page, const FormDecor& de
     }
     addRow(row, page, grid, line, radios);
   }
-  for (const QString& note : decor.notes) {
-    auto* l = new QLabel(note, page);
+  // The note's lines stay together, one under the other, in one label.
+  if (!decor.notes.isEmpty()) {
+    auto* l = new QLabel(decor.notes.join(QLatin1Char('\n')), page);
     l->setWordWrap(true);
     grid->addWidget(l, line++, 0, 1, kColumns);
   }

@@ -10,6 +10,8 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMessageBox>
+#include <QPainter>
+#include <QPixmap>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSlider>
@@ -41,7 +43,8 @@ FormDecor panelDecor(const QString& panel) {
       {QStringLiteral("MosPanel"),
        {QStringLiteral("Параметры мозаики"),
         {{QStringLiteral("MosQ"), QStringLiteral("Форма ячеек:")}, {QStringLiteral("MosAA"), QStringLiteral("Дополнительно")}},
-        {QStringLiteral("Для более точной оценки результатов используйте масштаб 100% или полноэкранный просмотр")}}},
+        {QStringLiteral("Для более точной оценки результатов используйте"),
+         QStringLiteral("масштаб 100% или полноэкранный просмотр")}}},
       {QStringLiteral("CubPanel"),
        {QStringLiteral("Параметры фильтра Кубизм"), {},
         {QStringLiteral("Примечание:"), QStringLiteral("Каждый раз картина генерируется случайным образом")}}},
@@ -58,6 +61,43 @@ FormDecor panelDecor(const QString& panel) {
   };
   const auto it = decor.find(panel);
   return it == decor.end() ? FormDecor{} : it->second;
+}
+
+// The small picture beside a mosaic shape button: a patch of that lattice, dark lines on light cells.
+QLabel* cellShapePicture(const QString& shape, QWidget* parent) {
+  constexpr int kWidth = 36, kHeight = 24;
+  QPixmap picture(kWidth, kHeight);
+  picture.fill(QColor(236, 214, 170));
+  QPainter painter(&picture);
+  painter.setRenderHint(QPainter::Antialiasing);
+  painter.setPen(QPen(QColor(60, 45, 30), 1.2));
+  if (shape == QLatin1String("MosSe")) {
+    // Hexagons with flat tops, side 6.
+    const double s = 6, q = s * 0.866;
+    for (int col = -1; col < 5; ++col) {
+      for (int row = -1; row < 4; ++row) {
+        const double x = col * 1.5 * s, y = row * 2 * q + (col % 2 != 0 ? q : 0);
+        const QPointF hexagon[] = {{x + s / 2, y}, {x + 1.5 * s, y}, {x + 2 * s, y + q}, {x + 1.5 * s, y + 2 * q},
+                                   {x + s / 2, y + 2 * q}, {x, y + q}};
+        painter.drawPolygon(hexagon, 6);
+      }
+    }
+  } else {
+    if (shape == QLatin1String("MosR")) {
+      painter.translate(kWidth / 2.0, kHeight / 2.0);
+      painter.rotate(45);
+      painter.translate(-kWidth, -kWidth);
+    }
+    for (int i = -kWidth; i < 2 * kWidth; i += 8) {
+      painter.drawLine(QPointF(i, -kWidth), QPointF(i, 2 * kWidth));
+      painter.drawLine(QPointF(-kWidth, i), QPointF(2 * kWidth, i));
+    }
+  }
+  painter.end();
+  auto* label = new QLabel(parent);
+  label->setObjectName(shape + QStringLiteral("Picture"));
+  label->setPixmap(picture);
+  return label;
 }
 
 }  // namespace
@@ -79,6 +119,9 @@ EffectsPage::EffectsPage(Studio& studio, QWidget* parent)
     return name == QLatin1String("WoodBase") ? woodTextures(parent, std::move(set)) : nullptr;
   };
   hooks.beside = [this](const QString& name, QWidget* parent) -> QWidget* {
+    if (name == QLatin1String("MosQ") || name == QLatin1String("MosR") || name == QLatin1String("MosSe")) {
+      return cellShapePicture(name, parent);
+    }
     if (name != QLatin1String("PenDText")) return nullptr;
     loadPText_ = new QPushButton(QStringLiteral("Загрузить"), parent);
     loadPText_->setObjectName(QStringLiteral("LoadPText"));
