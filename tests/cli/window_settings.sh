@@ -12,7 +12,14 @@ open(sys.argv[1], "wb").write(b"P6\n%d %d\n255\n" % (w, h) + data)
 PY
 conf="$dir/config/Conf.ini"
 mkdir -p "$dir/config"
-run() { printf '%s\n' "$@" > "$dir/s.txt"; "$window" --config-dir "$dir/config" --script "$dir/s.txt" 2>"$dir/err"; }
+# Each run's commands and what it said, kept in the log for a failure to explain itself.
+run() {
+  printf '%s\n' "$@" > "$dir/s.txt"
+  "$window" --config-dir "$dir/config" --script "$dir/s.txt" 2>"$dir/err"
+  local code=$?
+  [ "$code" = 0 ] || echo "run [$*] exit $code: $(cat "$dir/err")" >&2
+  return $code
+}
 key() { tr -d '\r' < "$conf" | grep "^$1=" ; }
 
 # Normal: the window's bounds and every setting, in order, with CRLF line ends.
