@@ -97,6 +97,7 @@ void ImageView::setMouseMode(MouseMode mode) {
     case MouseMode::Scroll: viewport()->setCursor(Qt::OpenHandCursor); break;
     case MouseMode::SelectRectangle: viewport()->setCursor(Qt::CrossCursor); break;
     case MouseMode::MoveLayers: viewport()->setCursor(Qt::ArrowCursor); break;
+    case MouseMode::Off: viewport()->setCursor(Qt::ArrowCursor); break;
   }
   viewport()->update();
 }
@@ -330,7 +331,7 @@ int ImageView::layerAt(QPointF pos) const {
 }
 
 void ImageView::mousePressEvent(QMouseEvent* event) {
-  if (event->button() != Qt::LeftButton || document_ == nullptr) return;
+  if (event->button() != Qt::LeftButton || document_ == nullptr || mouseMode_ == MouseMode::Off) return;
   const QPointF pos = event->position();
   dragStart_ = pos;
   dragging_ = true;
@@ -348,6 +349,7 @@ void ImageView::mousePressEvent(QMouseEvent* event) {
       viewport()->update();
       break;
     }
+    case MouseMode::Off: break;
     case MouseMode::MoveLayers: {
       dragHandle_ = handleAt(pos);
       if (dragHandle_ == Handle::None) {
@@ -389,6 +391,7 @@ void ImageView::mouseMoveEvent(QMouseEvent* event) {
     }
     case MouseMode::SelectRectangle: dragSelection(pos); break;
     case MouseMode::MoveLayers: dragLayer(pos, event->modifiers() & Qt::ShiftModifier); break;
+    case MouseMode::Off: break;
   }
 }
 
@@ -406,6 +409,7 @@ void ImageView::mouseReleaseEvent(QMouseEvent* event) {
       updateScrollBars();
       emit layerGeometryChanged(dragLayer_);
       break;
+    case MouseMode::Off: break;
   }
 }
 

@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <ostream>
 
+#include "workspace/edit_tool.h"
 #include "workspace/effects_tool.h"
 #include "workspace/page_tool.h"
 #include "workspace/saving.h"
@@ -123,7 +124,7 @@ QJsonObject menuState(bool enabled, const QString& caption) {
 }  // namespace
 
 const std::vector<const MacroTool*>& macroTools() {
-  static const std::vector<const MacroTool*> tools = {&kStudioTool, &savingMacroTool(), &effectsMacroTool()};
+  static const std::vector<const MacroTool*> tools = {&kStudioTool, &savingMacroTool(), &effectsMacroTool(), &editMacroTool()};
   return tools;
 }
 

@@ -1,6 +1,7 @@
 // The generic page model: controls by name over the registered tables.
 #include "workspace/page_tool.h"
 
+#include "workspace/edit_tool.h"
 #include "workspace/studio.h"
 
 namespace virmeya {
@@ -27,6 +28,8 @@ bool PageTool::setControl(const QString& name, int value) {
   if (handleControl(key, value)) return true;
   if (!t->set(key, value)) return false;
   emit stateChanged();
+  // These sliders' change handler is also the Edit page's brightness step.
+  if (sharesEditPreviewHandler(key)) emit studio_.sharedPreviewSliderMoved();
   return true;
 }
 

@@ -35,9 +35,9 @@ class PageTool : public QObject {
   // is not accepted, or while a job runs. A control with a handler of its own (handleControl) runs it.
   bool setControl(const QString& name, int value);
   // The value as a user writes it (a number, on/off, an item's caption, RRGGBB), then as above.
-  bool setControlText(const QString& name, const QString& text);
+  virtual bool setControlText(const QString& name, const QString& text);
   std::optional<int> controlValue(const QString& name) const;
-  bool hasControl(const QString& name) const;
+  virtual bool hasControl(const QString& name) const;
   // Every control's name, table by table.
   QStringList controlNames() const;
   // Every control back to its table's initial value.

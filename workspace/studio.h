@@ -31,7 +31,8 @@ inline constexpr int kModeEditing = 1;
 extern const std::array<const char*, 12> kModeNames;
 
 // What a drag on the view does.
-enum class MouseMode { Scroll, SelectRectangle, MoveLayers };
+// Off: neither scrolling nor selecting (after a crop, until the crop tab is entered again).
+enum class MouseMode { Scroll, SelectRectangle, MoveLayers, Off };
 
 // Captions an undoable operation gives the Undo menu item.
 namespace undo_caption {
@@ -245,6 +246,7 @@ class Studio : public QObject {
   void zoomChanged(double percent);
   void recentStripChanged();   // the strip was refilled or its selection moved
   void editPreviewChanged();
+  void sharedPreviewSliderMoved();  // a slider whose handler is also the Edit page's brightness step
   void mouseModeChanged(virmeya::MouseMode mode);
   void changed();              // after any command: a catch-all refresh
 

@@ -1,0 +1,212 @@
+// The Edit page's arithmetic without a window: the angle box, the crop proportions and selection, the
+// tab adjustments, the Image menu's shadow sizes and commands, the resize fields, the auto-enhance
+// thumbnails.
+#include <gtest/gtest.h>
+
+#include "editing/edit_adjustments.h"
+#include "editing/enhance.h"
+#include "editing/image_commands.h"
+#include "editing/resize.h"
+#include "imaging/ops/colour_adjust.h"
+
+using namespace virmeya;
+
+namespace {
+
+Bitmap pattern(int w, int h) {
+  Bitmap b(w, h);
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x) b.setPixel(x, y, Bgr{std::uint8_t(x * 9 + 3), std::uint8_t(y * 13 + 1), std::uint8_t(x * y + 50)});
+  return b;
+}
+
+TEST(AngleBox, TextBecomesAWholeAngleWithinTheSlider) {
+  const struct {
+    const char* text;
+    int angle;
+  } cases[] = {{"45", 45}, {"-90", -90}, {"+30", 30}, {"300", 180}, {"-300", -180}, {"abc", 0},
+               {"", 0},    {"12abc", 0}, {"4.5", 0},  {" 7", 0},    {"99999999999999", 180}};
+  for (const auto& c : cases) EXPECT_EQ(angleFromText(c.text), c.angle) << '"' << c.text << '"';
+}
+
+TEST(CropProportions, ListedValuesForBothColumns) {
+  EXPECT_LT(cropRatio(0, false), 0);
+  EXPECT_LT(cropRatio(0, true), 0);
+  EXPECT_DOUBLE_EQ(cropRatio(1, true), 1.0);
+  EXPECT_DOUBLE_EQ(cropRatio(4, false), 0.667);
+  EXPECT_DOUBLE_EQ(cropRatio(4, true), 1.5);
+  EXPECT_DOUBLE_EQ(cropRatio(3, false), 0.69);  // not the reciprocal of 1.45
+  EXPECT_DOUBLE_EQ(cropRatio(3, true), 1.45);
+  EXPECT_DOUBLE_EQ(cropRatio(7, true), 1.78);
+  EXPECT_EQ(kCropProportions[4].caption, "Для фото 10 x 15");
+}
+
+TEST(CropSelection, InitialMarginIsTakenFromTheWidthWithHalvesToEven) {
+  EXPECT_EQ(initialCropSelection(100, 300), (PixelRect{5, 5, 90, 290}));
+  EXPECT_EQ(initialCropSelection(30, 20), (PixelRect{2, 2, 26, 16}));   // 1.5 → 2
+  EXPECT_EQ(initialCropSelection(50, 40), (PixelRect{2, 2, 46, 36}));   // 2.5 → 2
+  EXPECT_EQ(initialCropSelection(70, 40), (PixelRect{4, 4, 62, 32}));   // 3.5 → 4
+  EXPECT_TRUE(initialCropSelection(400, 30).empty());  // the margin eats the height
+}
+
+TEST(CropSelection, RatioKeepsWidthUntilThePictureEnds) {
+  // Height follows the width.
+  EXPECT_EQ(keepSelectionRatio({10, 10, 90, 70}, 0.667, 200, 200), (PixelRect{10, 10, 90, 60}));
+  EXPECT_EQ(keepSelectionRatio({10, 10, 90, 70}, 1.5, 200, 200), (PixelRect{10, 10, 90, 135}));
+  // Too tall for the picture: both shrink.
+  EXPECT_EQ(keepSelectionRatio({10, 10, 90, 70}, 1.5, 200, 100), (PixelRect{10, 10, 60, 90}));
+  // Free leaves it alone.
+  EXPECT_EQ(keepSelectionRatio({1, 2, 3, 4}, -1, 200, 100), (PixelRect{1, 2, 3, 4}));
+}
+
+TEST(CropSelection, DragIsClampedAndKeptToTheRatioInEveryDirection) {
+  EXPECT_EQ(dragSelection(10, 10, 50, 80, -1, 100, 100), (PixelRect{10, 10, 40, 70}));
+  EXPECT_EQ(dragSelection(50, 80, 10, 10, -1, 100, 100), (PixelRect{10, 10, 40, 70}));
+  EXPECT_EQ(dragSelection(90, 90, 200, 200, -1, 100, 100), (PixelRect{90, 90, 10, 10}));
+  EXPECT_EQ(dragSelection(10, 10, 70, 20, 1.0, 100, 100), (PixelRect{10, 10, 60, 60}));
+  EXPECT_EQ(dragSelection(70, 70, 10, 60, 1.0, 100, 100), (PixelRect{10, 10, 60, 60}));
+  // Not enough room below: the width gives way.
+  EXPECT_EQ(dragSelection(0, 80, 100, 100, 1.0, 100, 100), (PixelRect{0, 80, 20, 20}));
+  EXPECT_TRUE(dragSelection(10, 10, 10, 40, -1, 100, 100).empty());
+}
+
+TEST(EditTabs, EachTabAppliesOnlyItsOwnValues) {
+  EditValues v;
+  v.eBrid = 40;
+  v.eHue = 90;
+  v.eRed = 30;
+  const Bitmap source = pattern(9, 7);
+  Bitmap hue = Bitmap();
+  hue.assign(source);
+  applyEditTab(hue, EditTab::Hues, v, kBlack, true);
+  Bitmap expected;
+  expected.assign(source);
+  HSLVariation(expected, 90, 0, 0);
+  EXPECT_TRUE(hue.samePixels(expected));
+
+  Bitmap balance;
+  balance.assign(source);
+  applyEditTab(balance, EditTab::Balance, v, kBlack, true);
+  for (int x = 0; x < 9; ++x) {
+    EXPECT_EQ(balance.pixel(x, 3).r, std::min(255, source.pixel(x, 3).r + 30));
+    EXPECT_EQ(balance.pixel(x, 3).g, source.pixel(x, 3).g);
+  }
+}
+
+TEST(EditTabs, QuarterTurnRightIsClockwiseAndAnyAngleGrowsWithBackgroundCorners) {
+  Bitmap b(6, 4, kWhite);
+  b.setPixel(0, 0, Bgr{0, 0, 255});
+  EditValues v;
+  v.alv = 90;
+  applyEditTab(b, EditTab::Rotate, v, kBlack, false);
+  ASSERT_EQ(b.width(), 4);
+  ASSERT_EQ(b.height(), 6);
+  EXPECT_EQ(b.pixel(3, 0), (Bgr{0, 0, 255}));  // the top-left corner went to the top right
+
+  Bitmap c(40, 30, kWhite);
+  v.alv = 45;
+  const Bgr background{10, 200, 30};
+  applyEditTab(c, EditTab::Rotate, v, background, false);
+  EXPECT_GT(c.width(), 40);
+  EXPECT_GT(c.height(), 30);
+  EXPECT_EQ(c.pixel(0, 0), background);
+  EXPECT_EQ(c.pixel(c.width() - 1, c.height() - 1), background);
+  EXPECT_EQ(c.pixel(c.width() / 2, c.height() / 2), kWhite);
+
+  Bitmap d;
+  d.assign(pattern(5, 5));
+  v.alv = 0;
+  applyEditTab(d, EditTab::Rotate, v, background, false);
+  EXPECT_TRUE(d.samePixels(pattern(5, 5)));
+}
+
+TEST(ImageCommands, ShadowSizeFollowsTheWidth) {
+  const struct {
+    int width;
+    ShadowSize size;
+  } cases[] = {{700, {10, 8}}, {35, {0, 0}}, {34, {0, 0}}, {105, {2, 2}}, {70, {1, 1}}, {175, {2, 2}}, {6000, {86, 69}}};
+  for (const auto& c : cases) EXPECT_EQ(shadowSizeFor(c.width), c.size) << c.width;
+}
+
+TEST(ImageCommands, ShadowGrowsThePictureOntoWhiteWithGreyTowardTheOffset) {
+  Bitmap b(700, 100, Bgr{0, 0, 200});
+  runImageCommand(b, ImageCommand::Shadow);
+  EXPECT_FALSE(b.hasAlpha());
+  EXPECT_GT(b.width(), 700);
+  EXPECT_GT(b.height(), 100);
+  EXPECT_EQ(b.pixel(0, 0), kWhite);  // away from the shadow, white paper
+  // Down and to the right of the photo the shadow shows as grey.
+  const Bgr s = b.pixel(b.width() - 30, b.height() - 28);
+  EXPECT_EQ(s.b, s.g);
+  EXPECT_EQ(s.g, s.r);
+  EXPECT_LT(s.r, 255);
+}
+
+TEST(ImageCommands, MirrorTwiceAndMonochrome) {
+  Bitmap b;
+  b.assign(pattern(7, 5));
+  runImageCommand(b, ImageCommand::Mirror);
+  EXPECT_EQ(b.pixel(0, 2), pattern(7, 5).pixel(6, 2));
+  runImageCommand(b, ImageCommand::Mirror);
+  EXPECT_TRUE(b.samePixels(pattern(7, 5)));
+  runImageCommand(b, ImageCommand::FlipVertical);
+  EXPECT_EQ(b.pixel(3, 0), pattern(7, 5).pixel(3, 4));
+  runImageCommand(b, ImageCommand::Monochrome);
+  for (int x = 0; x < 7; ++x) {
+    EXPECT_EQ(b.pixel(x, 1).r, b.pixel(x, 1).g);
+    EXPECT_EQ(b.pixel(x, 1).g, b.pixel(x, 1).b);
+  }
+  Bitmap grey;
+  grey.assign(b);
+  runImageCommand(grey, ImageCommand::Monochrome);  // grey stays grey
+  EXPECT_TRUE(grey.samePixels(b));
+  EXPECT_EQ(findImageCommand("shadow")->undoCaption, "Отменить добавление тени");
+  EXPECT_FALSE(findImageCommand("sharpen")->refreshesPreview);
+}
+
+TEST(ResizeFieldsTest, LinkedThroughTheProportionTakenAtOpening) {
+  ResizeFields f;
+  f.open(400, 300);
+  EXPECT_EQ(f.width(), 400);
+  EXPECT_EQ(f.height(), 300);
+  f.typeWidth(200);
+  EXPECT_EQ(f.height(), 150);
+  f.typeHeight(30);
+  EXPECT_EQ(f.width(), 40);
+  f.setKeepProportions(false);
+  f.typeHeight(100);
+  EXPECT_EQ(f.width(), 40);
+  EXPECT_TRUE(f.sizeAccepted());
+  f.typeWidth(0);
+  EXPECT_FALSE(f.sizeAccepted());
+  // A square after a crop keeps 1 : 1; a 3 : 2 photo rounds the other field to a whole number.
+  f.setKeepProportions(true);
+  f.open(250, 250);
+  f.typeWidth(123);
+  EXPECT_EQ(f.height(), 123);
+  f.open(300, 200);
+  f.typeWidth(101);
+  EXPECT_EQ(f.height(), 67);  // 67.33
+  f.typeWidth(3);
+  EXPECT_EQ(f.height(), 2);   // 2.0
+  EXPECT_EQ(kResizeFilters[6].caption, "Без фильтрации - быстро");
+}
+
+TEST(Enhance, ThumbnailsAre200OnTheLongerSide) {
+  const Bitmap portrait = enhanceThumbnailBase(pattern(100, 150));
+  EXPECT_EQ(portrait.height(), 200);
+  EXPECT_EQ(portrait.width(), 133);
+  const Bitmap landscape = enhanceThumbnailBase(pattern(300, 100));
+  EXPECT_EQ(landscape.width(), 200);
+  EXPECT_EQ(landscape.height(), 67);
+  const Bitmap square = enhanceThumbnailBase(pattern(50, 50));
+  EXPECT_EQ(square.width(), 200);
+  EXPECT_EQ(square.height(), 200);
+  Bitmap unchanged;
+  unchanged.assign(pattern(20, 10));
+  applyEnhanceVariant(unchanged, 0);
+  EXPECT_TRUE(unchanged.samePixels(pattern(20, 10)));
+  EXPECT_EQ(kEnhanceCaptions[5], "Повышение детализации");
+}
+
+}  // namespace
