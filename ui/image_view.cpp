@@ -273,6 +273,13 @@ void ImageView::paintSelection(QPainter& painter) {
   if (selection_.isEmpty()) return;
   const QRectF r(documentToViewport(selection_.topLeft()), documentToViewport(selection_.topLeft() +
                                                                                QPoint(selection_.width(), selection_.height())));
+  // The area outside the selection is marked: the photo around it is dimmed.
+  const Bitmap& photo = document_->photo().bitmap;
+  const QRectF whole(documentToViewport(QPointF(0, 0)), documentToViewport(QPointF(photo.width(), photo.height())));
+  QPainterPath outside;
+  outside.addRect(whole);
+  outside.addRect(r);
+  painter.fillPath(outside, QColor(0, 0, 0, 96));
   painter.setBrush(Qt::NoBrush);
   painter.setPen(QPen(Qt::white, 1));
   painter.drawRect(r);

@@ -23,6 +23,7 @@
 #include <ostream>
 
 #include "ui/about_dialog.h"
+#include "ui/adjust_dialogs.h"
 #include "ui/effects_page.h"
 #include "ui/full_screen.h"
 #include "ui/image_view.h"
@@ -343,6 +344,9 @@ bool ScriptRunner::windowIdle() const {
   if (const auto* stata = window_.findChild<StatusPanels*>(); stata && stata->progressBar()->isVisible()) return false;
   for (const EffectsPage* page : window_.findChildren<EffectsPage*>()) {
     if (page->pendingThumbnails() > 0) return false;
+  }
+  for (const EnhanceDialog* dialog : window_.findChildren<EnhanceDialog*>()) {
+    if (dialog->isVisible() && dialog->pendingThumbnails() > 0) return false;
   }
   for (const ThumbnailStrip* strip : window_.findChildren<ThumbnailStrip*>()) {
     if (strip->pendingCount() > 0) return false;

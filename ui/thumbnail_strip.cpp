@@ -287,8 +287,15 @@ void ThumbnailStrip::updateScrollBar() {
   verticalScrollBar()->setSingleStep(cellSize_.height() / 2 + 1);
 }
 
+void ThumbnailStrip::setCaptionsShown(bool shown) {
+  captionsShown_ = shown;
+  viewport()->update();
+}
+
+int ThumbnailStrip::captionHeight() const { return captionsShown_ ? fontMetrics().height() + 4 : 0; }
+
 QRect ThumbnailStrip::pictureRect(int index) const {
-  const QRect cell = cellRect(index);
+  const QRect cell = cellRect(index).adjusted(0, 0, 0, -captionHeight());
   const Item& item = items_[static_cast<std::size_t>(index)];
   if (item.state != State::Ready || item.thumb.isNull()) return cell;
   // Where cells are close together the picture keeps clear of the cell's edge, so that the red frame
@@ -341,6 +348,11 @@ void ThumbnailStrip::paintEvent(QPaintEvent* event) {
       painter.drawLine(sign.bottomLeft(), sign.topRight());
     } else {
       painter.fillRect(cell.adjusted(8, 8, -8, -8), QColor(246, 246, 246));
+    }
+    if (captionsShown_ && !item.caption.isEmpty()) {
+      painter.setPen(Qt::black);
+      const QRect line(cell.left(), cell.bottom() + 1 - captionHeight(), cell.width(), captionHeight());
+      painter.drawText(line, Qt::AlignCenter, fontMetrics().elidedText(item.caption, Qt::ElideRight, cell.width()));
     }
     if (i == selected_) {
       // 3 pixels wide, just outside the picture (a portrait thumbnail is framed, not its whole cell).

@@ -33,6 +33,11 @@ class ThumbnailStrip : public QAbstractScrollArea {
   // A thin black frame drawn just outside every thumbnail picture (off by default).
   void setThumbnailFrame(bool shown);
   bool thumbnailFrame() const { return thumbnailFrame_; }
+  // Each item's caption on a line at the bottom of its cell, under the picture (off by default).
+  void setCaptionsShown(bool shown);
+  bool captionsShown() const { return captionsShown_; }
+  // The height of that line (0 while captions are not shown).
+  int captionHeight() const;
 
   void clear();
   // Adds an item made from a picture file; the thumbnail appears when its decoding finishes.
@@ -100,6 +105,7 @@ class ThumbnailStrip : public QAbstractScrollArea {
   QSize spacing_{6, 6};
   int selected_ = -1;
   bool thumbnailFrame_ = false;
+  bool captionsShown_ = false;
   QString fileHint_;  // the file named in the hint line now
   quint64 nextTicket_ = 1;
   // Decoding jobs run on the executor; the destructor waits for them, so a late result never meets a
