@@ -60,6 +60,8 @@ cases=(
   "blur σ5|Blur radius=5|-blur 0x5|gaussblur IN OUT 5"
   "half size bicubic|Resample width=3000 height=2000 filter=bicubic|-filter Catrom -resize 50%|resize IN OUT 0.5 --kernel cubic"
   "half size Mitchell|Resample width=3000 height=2000 filter=mitchell|-filter Mitchell -resize 50%|resize IN OUT 0.5 --kernel mitchell"
+  "half size bilinear|Resample width=3000 height=2000 filter=bilinear|-filter Triangle -resize 50%|resize IN OUT 0.5 --kernel linear"
+  "half size nearest|Resample width=3000 height=2000 filter=none|-filter Point -resize 50%|resize IN OUT 0.5 --kernel nearest"
   "rotate 45°|Rotate angle=45 antialias=1 background=FFFFFF|-background white -rotate -45|rotate IN OUT 45 --background 255,255,255"
   "sharpen|Sharpen intensity=10 neighbourhood=4|-unsharp 0x1+1+0|conv IN OUT $WORK/sharp.mat --precision integer"
   "equalise|Equalize|-equalize|hist_equal IN OUT"

@@ -43,6 +43,7 @@ void PreviewStep(benchmark::State& state) {
   const EditTab tab = static_cast<EditTab>(state.range(0));
   const EditValues v = sample(tab);
   Bitmap preview;
+  reference();  // made before the clock starts
   for (auto _ : state) {
     preview.assign(reference());
     applyEditTab(preview, tab, v, Bgr{128, 128, 128}, true);
