@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <memory>
 
 #include "imaging/ops/geometry.h"
 #include "imaging/ops/op_support.h"
@@ -47,25 +48,24 @@ inline std::uint8_t roundChannel(float sum) noexcept {
 // beyond int64 they would not convert, so they are held here (the fold only needs the remainder).
 constexpr float kFarthest = 4.0e18f;
 
-inline void sampleInto(const Bitmap& source, float sx, float sy, std::uint8_t* out) noexcept {
-  const std::int64_t w = source.width(), h = source.height();
-  if (sx >= 0.0f && sy >= 0.0f && sx < static_cast<float>(w - 1) && sy < static_cast<float>(h - 1)) {
-    // Inside, away from the last row and column: no folding, the weights measured from the floor.
-    const int px = static_cast<int>(sx), py = static_cast<int>(sy);
-    const float fx = sx - static_cast<float>(px), fy = sy - static_cast<float>(py);
-    const float cx0 = 1.0f - fx, ry0 = 1.0f - fy;
-    const float w00 = cx0 * ry0, w01 = cx0 * fy, w10 = fx * ry0, w11 = fx * fy;
-    const std::uint8_t* a = source.row(py) + 3 * px;
-    const std::uint8_t* b = a + source.stride();
-    for (int k = 0; k < 3; ++k) {
-      float sum = w00 * a[k];
-      sum += w01 * b[k];
-      sum += w10 * a[k + 3];
-      sum += w11 * b[k + 3];
-      out[k] = roundChannel(sum);
-    }
-    return;
+// The source as the sampler reads it: pixel (x, y) as blue | green << 8 | red << 16.
+struct BitmapPixels {
+  const Bitmap& bitmap;
+  std::uint32_t operator()(std::int64_t x, std::int64_t y) const noexcept {
+    const std::uint8_t* p = bitmap.row(static_cast<int>(y)) + 3 * x;
+    return p[0] | static_cast<std::uint32_t>(p[1]) << 8 | static_cast<std::uint32_t>(p[2]) << 16;
   }
+};
+struct PackedPixels {
+  const std::uint32_t* words;
+  std::int64_t width;
+  std::uint32_t operator()(std::int64_t x, std::int64_t y) const noexcept { return words[y * width + x]; }
+};
+
+inline float channel(std::uint32_t word, int k) noexcept { return static_cast<float>((word >> (8 * k)) & 255u); }
+
+template <class Pixels>
+void sampleInto(const Pixels& pixel, std::int64_t w, std::int64_t h, float sx, float sy, std::uint8_t* out) noexcept {
   sx = std::clamp(sx, -kFarthest, kFarthest);
   sy = std::clamp(sy, -kFarthest, kFarthest);
   std::int64_t px = static_cast<std::int64_t>(sx), py = static_cast<std::int64_t>(sy);
@@ -75,20 +75,52 @@ inline void sampleInto(const Bitmap& source, float sx, float sy, std::uint8_t* o
   // The neighbour beyond the last row or column is row or column 0.
   const std::int64_t px1 = px + 1 >= w ? w - px - 1 : px + 1;
   const std::int64_t py1 = py + 1 >= h ? h - py - 1 : py + 1;
-  const std::uint8_t* r0 = source.row(static_cast<int>(py));
-  const std::uint8_t* r1 = source.row(static_cast<int>(py1));
-  const std::uint8_t* a = r0 + 3 * px;   // column 0, row 0
-  const std::uint8_t* b = r1 + 3 * px;   // column 0, row 1
-  const std::uint8_t* c = r0 + 3 * px1;  // column 1, row 0
-  const std::uint8_t* d = r1 + 3 * px1;  // column 1, row 1
+  const std::uint32_t a = pixel(px, py), b = pixel(px, py1), c = pixel(px1, py), d = pixel(px1, py1);
   const float w00 = cw.first * rw.first, w01 = cw.first * rw.second;
   const float w10 = cw.second * rw.first, w11 = cw.second * rw.second;
   for (int k = 0; k < 3; ++k) {
-    float sum = w00 * a[k];
-    sum += w01 * b[k];
-    sum += w10 * c[k];
-    sum += w11 * d[k];
+    float sum = w00 * channel(a, k);
+    sum += w01 * channel(b, k);
+    sum += w10 * channel(c, k);
+    sum += w11 * channel(d, k);
     out[k] = roundChannel(sum);
+  }
+}
+
+// True when every position of the run lies inside, away from the last row and column: there the
+// truncation is the floor and nothing folds.
+VIRMEYA_VECTOR_CLONES
+bool allInside(const float* __restrict sx, const float* __restrict sy, int n, float right, float bottom) {
+  int outside = 0;
+  for (int i = 0; i < n; ++i) outside |= static_cast<int>(!(sx[i] >= 0.0f && sy[i] >= 0.0f && sx[i] < right && sy[i] < bottom));
+  return outside == 0;
+}
+
+// The sampler of a run of inside positions, without branches, so the four neighbours come by
+// vector gathers and the arithmetic (the same operations in the same order as sampleInto) runs in
+// lanes. result[i] = blue | green << 8 | red << 16.
+VIRMEYA_VECTOR_CLONES
+void sampleInside(const std::uint32_t* __restrict words, int w, const float* __restrict sx, const float* __restrict sy,
+                  int n, std::uint32_t* __restrict result) {
+  constexpr float kMagic = 12582912.0f;
+  for (int i = 0; i < n; ++i) {
+    const int px = static_cast<int>(sx[i]), py = static_cast<int>(sy[i]);
+    const float fx = sx[i] - static_cast<float>(px), fy = sy[i] - static_cast<float>(py);
+    const float cx0 = 1.0f - fx, ry0 = 1.0f - fy;
+    const float w00 = cx0 * ry0, w01 = cx0 * fy, w10 = fx * ry0, w11 = fx * fy;
+    const int at = py * w + px;
+    const std::uint32_t a = words[at], c = words[at + 1], b = words[at + w], d = words[at + w + 1];
+    std::uint32_t packed = 0;
+    for (int k = 0; k < 3; ++k) {
+      const int shift = 8 * k;
+      float sum = w00 * static_cast<float>((a >> shift) & 255u);
+      sum += w01 * static_cast<float>((b >> shift) & 255u);
+      sum += w10 * static_cast<float>((c >> shift) & 255u);
+      sum += w11 * static_cast<float>((d >> shift) & 255u);
+      const int v = std::clamp(static_cast<int>((sum + kMagic) - kMagic), 0, 255);
+      packed |= static_cast<std::uint32_t>(v) << shift;
+    }
+    result[i] = packed;
   }
 }
 
@@ -101,11 +133,26 @@ constexpr int kTile = 64;
 
 template <class MapRow>
 void warp(Bitmap& bitmap, Progress* progress, MapRow mapRow) {
-  const Bitmap source = bitmap.copyPixels();
-  const int w = bitmap.width();
-  ProgressRun run(progress, bitmap.height());
-  parallelRows(bitmap.height(), [&](int y0, int y1) {
+  const int w = bitmap.width(), h = bitmap.height();
+  // The source as one word per pixel, so the four neighbours of a sample are four gathers.
+  const std::size_t count = static_cast<std::size_t>(w) * static_cast<std::size_t>(h);
+  const auto words = std::make_unique_for_overwrite<std::uint32_t[]>(count);
+  const bool vectorIndex = count < (std::size_t{1} << 31);
+  parallelRows(h, [&](int y0, int y1) {
+    for (int y = y0; y < y1; ++y) {
+      const std::uint8_t* p = bitmap.row(y);
+      std::uint32_t* q = words.get() + static_cast<std::size_t>(y) * static_cast<std::size_t>(w);
+      for (int x = 0; x < w; ++x) {
+        q[x] = p[3 * x] | static_cast<std::uint32_t>(p[3 * x + 1]) << 8 | static_cast<std::uint32_t>(p[3 * x + 2]) << 16;
+      }
+    }
+  });
+  const PackedPixels pixels{words.get(), w};
+  const float right = static_cast<float>(w - 1), bottom = static_cast<float>(h - 1);
+  ProgressRun run(progress, h);
+  parallelRows(h, [&](int y0, int y1) {
     alignas(64) float sx[kTile], sy[kTile];
+    alignas(64) std::uint32_t sampled[kTile];
     for (int ty = y0; ty < y1; ty += kTile) {
       const int ty1 = std::min(y1, ty + kTile);
       for (int tx = 0; tx < w; tx += kTile) {
@@ -113,7 +160,16 @@ void warp(Bitmap& bitmap, Progress* progress, MapRow mapRow) {
         for (int y = ty; y < ty1; ++y) {
           mapRow(y, tx, n, sx, sy);
           std::uint8_t* out = bitmap.row(y) + 3 * tx;
-          for (int i = 0; i < n; ++i, out += 3) sampleInto(source, sx[i], sy[i], out);
+          if (vectorIndex && allInside(sx, sy, n, right, bottom)) {
+            sampleInside(words.get(), w, sx, sy, n, sampled);
+            for (int i = 0; i < n; ++i) {
+              out[3 * i] = static_cast<std::uint8_t>(sampled[i]);
+              out[3 * i + 1] = static_cast<std::uint8_t>(sampled[i] >> 8);
+              out[3 * i + 2] = static_cast<std::uint8_t>(sampled[i] >> 16);
+            }
+          } else {
+            for (int i = 0; i < n; ++i, out += 3) sampleInto(pixels, w, h, sx[i], sy[i], out);
+          }
         }
       }
       run.advance(ty1 - ty);
@@ -147,7 +203,7 @@ void fishEyeRow(const FishEyeMap& m, int y, int x0, int n, float* __restrict sx,
 
 Bgr SampleBilinear(const Bitmap& source, float sx, float sy) noexcept {
   std::uint8_t p[3];
-  sampleInto(source, sx, sy, p);
+  sampleInto(BitmapPixels{source}, source.width(), source.height(), sx, sy, p);
   return Bgr{p[0], p[1], p[2]};
 }
 

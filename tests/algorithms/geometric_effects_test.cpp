@@ -126,6 +126,26 @@ TEST(FishEye, CentreIsHalfTheSizeInFloatingPoint) {
   EXPECT_EQ(b.pixel(151, 100).b, 151);
 }
 
+TEST(FishEye, EveryPixelIsTheSamplerAtItsMappedPosition) {
+  // The mapping written out in single precision, pixel by pixel, against the whole warp (whose
+  // inner runs go through the vector sampler and whose rim and folds go through the general one).
+  const Bitmap source = coordinates(97, 61);
+  for (const float b : {1.0f, 4.0f, 16.0f}) {
+    Bitmap warped = source.copyPixels();
+    FishEyeEffect(warped, b);
+    const float cx = 97 / 2.0f, cy = 61 / 2.0f, radius = (0.05f * b + 0.6f) * 97.0f;
+    for (int y = 0; y < 61; ++y) {
+      for (int x = 0; x < 97; ++x) {
+        const float dx = static_cast<float>(x) - cx, dy = static_cast<float>(y) - cy;
+        const float r = std::sqrt(dx * dx + dy * dy);
+        const float t = (1.0f / (1.0f - r / radius) - 1.0f) * (radius / 2.0f);
+        const Bgr expected = r == 0.0f ? SampleBilinear(source, cx, cy) : SampleBilinear(source, cx + dx * t / r, cy + dy * t / r);
+        ASSERT_EQ(warped.pixel(x, y), expected) << "b = " << b << " at " << x << ", " << y;
+      }
+    }
+  }
+}
+
 TEST(Twirl, IndexZeroTurnsThePixelsNextToTheCentreByAlmostAQuarter) {
   // 400 × 300, index 0: K = 16 · 20 = 320; centre (199.5, 149.5). Pixel (200, 150) lies at 45°;
   // turned by π / 2 − 0.707 / 320 it samples near (199, 150).
