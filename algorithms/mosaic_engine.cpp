@@ -271,14 +271,13 @@ void paintMeans(Bitmap& bitmap, const CellGrid& labels, const std::vector<Bgr>& 
 // What both entry points do once their lines are drawn: the mask becomes the label grid in place
 // (its line cells are the label 0), then the means are painted. One 32-bit grid besides the photo.
 void paintRegions(Bitmap& bitmap, BinaryMask& mask, int lineWidth, bool antiAlias, Progress* progress) {
-  if (progress) progress->start(2 * bitmap.height());
+  const ProgressRun bar(progress, 2 * bitmap.height());  // hidden again on every way out
   const std::int32_t regionCount = labelInPlace(mask, progress);
   // A cell (0, 0) no region reached belongs to none.
   if (mask.at(0, 0) == kFree) mask.at(0, 0) = 0;
   if (lineWidth < 1) absorbInPlace(mask);
   const std::vector<Bgr> mean = regionMeans(regionCount, mask, bitmap);
   paintMeans(bitmap, mask, mean, antiAlias, progress);
-  if (progress) progress->finish();
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 // grids of square and hexagonal cells and the random lines.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <set>
 #include <string>
 #include <vector>
@@ -285,6 +286,19 @@ TEST(RandomLinesMosaic, EqualsTheToolkitsStepsForEveryWidthAndSmoothing) {
       }
     }
   }
+}
+
+TEST(RegionMosaic, ACancelledRunStopsEarlyAndLeavesTheBarHidden) {
+  const std::atomic<bool> cancelled{true};
+  Progress progress;
+  {
+    const CancelScope scope(&cancelled);
+    Bitmap picture(300, 200, kGrey);
+    EXPECT_THROW(CellMosaic(picture, 100, 0, 1, 1, true, &progress), Cancelled);
+    Random random(1);
+    EXPECT_THROW(RandomLinesMosaic(picture, 50, 0, true, random, &progress), Cancelled);
+  }
+  EXPECT_FALSE(progress.visible());
 }
 
 TEST(RandomLinesMosaic, ASeedGivesTheSamePictureWithAnyThreadCount) {
