@@ -480,6 +480,24 @@ void offsetTint(Bitmap& target, const Bitmap& overlay, int strength, int kPercen
   });
 }
 
+struct OverlayRows::Impl {
+  Impl(const Bitmap& overlay, int width, int height) : stretch(overlay, width, height) {}
+  Stretch stretch;
+};
+struct OverlayRows::Reader::Impl {
+  explicit Impl(const Stretch& s) : reader(s) {}
+  Stretch::Reader reader;
+};
+
+OverlayRows::OverlayRows(const Bitmap& overlay, int width, int height) {
+  requireOverlay(overlay);
+  impl_ = std::make_unique<Impl>(overlay, width, height);
+}
+OverlayRows::~OverlayRows() = default;
+OverlayRows::Reader::Reader(const OverlayRows& rows) : impl_(std::make_unique<Impl>(rows.impl_->stretch)) {}
+OverlayRows::Reader::~Reader() = default;
+const std::uint8_t* OverlayRows::Reader::row(int y) { return impl_->reader.row(y); }
+
 void GradientEffect(Bitmap& target, const Bitmap& overlay, Progress* progress) {
   brightnessTint(target, overlay, 100, progress);
 }

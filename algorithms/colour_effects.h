@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 
 #include "algorithms/progress.h"
 #include "imaging/bitmap.h"
@@ -65,6 +66,34 @@ void brightnessTint(Bitmap& target, const Bitmap& overlay, int factorPercent = 1
 // brightness factor other than 100 per cent, c' = clamp(round((c + d) · kPercent / 100)).
 void offsetTint(Bitmap& target, const Bitmap& overlay, int strength, int kPercent = 100,
                 Progress* progress = nullptr);
+
+// The rows of an overlay stretched bilinearly to width × height by the same arithmetic as the tints,
+// made as they are asked for; each band of rows reads through a Reader of its own.
+class OverlayRows {
+ public:
+  OverlayRows(const Bitmap& overlay, int width, int height);
+  ~OverlayRows();
+  OverlayRows(const OverlayRows&) = delete;
+  OverlayRows& operator=(const OverlayRows&) = delete;
+
+  class Reader {
+   public:
+    explicit Reader(const OverlayRows& rows);
+    ~Reader();
+    Reader(const Reader&) = delete;
+    Reader& operator=(const Reader&) = delete;
+    // The stretched row y: 3 × width bytes, blue, green, red; valid until the next call.
+    const std::uint8_t* row(int y);
+
+   private:
+    struct Impl;
+    std::unique_ptr<Impl> impl_;
+  };
+
+ private:
+  struct Impl;
+  std::unique_ptr<Impl> impl_;
+};
 
 // The bilinear stretch that every overlay goes through (the same arithmetic as the row-by-row
 // tints): a new bitmap of width × height, whatever the source's proportions.

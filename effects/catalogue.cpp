@@ -31,12 +31,16 @@ constexpr auto kColour = std::to_array<EffectItem>({
 
 // ---- "Световые"
 constexpr auto kLight = std::to_array<EffectItem>({
-    {.caption = "Ночные свечения", .thumbnailCount = 18, .setupPage = S::Night},
-    {.caption = "Обычное освещение", .thumbnailCount = 14, .setupPage = S::Lights},
-    {.caption = "Особое освещение", .thumbnailCount = 14, .setupPage = S::Lights},
+    {.caption = "Ночные свечения", .thumbnailCount = 18, .setupPage = S::Night, .thumbnailRoutine = nightGlowThumbnail,
+     .applyRoutine = nightGlowApply},
+    {.caption = "Обычное освещение", .thumbnailCount = 14, .setupPage = S::Lights, .thumbnailRoutine = lightsThumbnail,
+     .applyRoutine = lightsApply},
+    {.caption = "Особое освещение", .thumbnailCount = 14, .setupPage = S::Lights,
+     .thumbnailRoutine = specLightsThumbnail, .applyRoutine = specLightsApply},
     {.caption = "Освещение разных цветов", .thumbnailCount = 14, .setupPage = S::ColorLights,
-     .applyRoutine = colorLightsApply},
-    {.caption = "Прожекторы и вспышки", .thumbnailCount = 14, .setupPage = S::Spot},
+     .thumbnailRoutine = colorLightsThumbnail, .applyRoutine = colorLightsApply},
+    {.caption = "Прожекторы и вспышки", .thumbnailCount = 14, .setupPage = S::Spot, .thumbnailRoutine = spotThumbnail,
+     .applyRoutine = spotApply},
 });
 
 // ---- "Геометрические"
@@ -81,10 +85,14 @@ constexpr auto kStylisation = std::to_array<EffectItem>({
 
 // ---- "Природные"
 constexpr auto kNatural = std::to_array<EffectItem>({
-    {.caption = "Луна и звёзды", .thumbnailCount = 12, .setupPage = S::Stars},
-    {.caption = "Дождь, снег и облака", .thumbnailCount = 12, .setupPage = S::Atmos},
-    {.caption = "Огонь и молнии", .thumbnailCount = 12, .setupPage = S::Atmos},
-    {.caption = "Ночной эффект", .thumbnailCount = 12},
+    {.caption = "Луна и звёзды", .thumbnailCount = 12, .setupPage = S::Stars, .thumbnailRoutine = starsThumbnail,
+     .applyRoutine = starsApply},
+    {.caption = "Дождь, снег и облака", .thumbnailCount = 12, .setupPage = S::Atmos,
+     .thumbnailRoutine = atmosphereThumbnail, .applyRoutine = atmosphereApply},
+    {.caption = "Огонь и молнии", .thumbnailCount = 12, .setupPage = S::Atmos, .thumbnailRoutine = fireLightThumbnail,
+     .applyRoutine = fireLightApply},
+    {.caption = "Ночной эффект", .thumbnailCount = 12, .thumbnailRoutine = nightEffectThumbnail,
+     .applyRoutine = nightEffectApply},
 });
 
 // In category order: the numbers kColourCategory … kNaturalCategory index this table.

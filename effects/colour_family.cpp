@@ -40,10 +40,4 @@ void solarizeApply(LayeredImage& document, const EffectRun& run) {
   SolarizeEffect(document.photo().bitmap, solarizeStepForVariant(run.variant), true, run.progress);
 }
 
-void colorLightsApply(LayeredImage& document, const EffectRun& run) {
-  if (!run.setup || !run.setup->colorNat) throw EffectUnavailable();
-  OffsetTintEffect(document.photo().bitmap, *loadOverlay(*run.content, kColorLightsKind, false, run.variant),
-                   kOffsetTintStrength, run.progress);
-}
-
 }  // namespace virmeya::routines

@@ -11,6 +11,13 @@ namespace virmeya {
 // The overlay sets below "Data/Full/" and "Data/Small/".
 inline constexpr std::string_view kGradientsKind = "Gradients";
 inline constexpr std::string_view kColorLightsKind = "ColorLights";
+inline constexpr std::string_view kNightKind = "Night";
+inline constexpr std::string_view kLightsKind = "Lights";
+inline constexpr std::string_view kSpecLightsKind = "SpecLights";
+inline constexpr std::string_view kSpotKind = "Spot";
+inline constexpr std::string_view kStarsKind = "Stars";
+inline constexpr std::string_view kAtmosKind = "Atmos";
+inline constexpr std::string_view kFireLightKind = "FireLight";
 
 struct ContentRoot {
   std::filesystem::path dir;

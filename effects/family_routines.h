@@ -21,6 +21,25 @@ void solarizeApply(LayeredImage& document, const EffectRun& run);
 // "Световые": "Освещение разных цветов" with ColorNat checked is the offset tint; unchecked it is
 // ColorLightEffect of the light family.
 void colorLightsApply(LayeredImage& document, const EffectRun& run);
+void colorLightsThumbnail(Bitmap& target, const EffectRun& run);
+void nightGlowThumbnail(Bitmap& target, const EffectRun& run);
+void nightGlowApply(LayeredImage& document, const EffectRun& run);
+void lightsThumbnail(Bitmap& target, const EffectRun& run);
+void lightsApply(LayeredImage& document, const EffectRun& run);
+void specLightsThumbnail(Bitmap& target, const EffectRun& run);
+void specLightsApply(LayeredImage& document, const EffectRun& run);
+void spotThumbnail(Bitmap& target, const EffectRun& run);
+void spotApply(LayeredImage& document, const EffectRun& run);
+
+// "Природные"
+void starsThumbnail(Bitmap& target, const EffectRun& run);
+void starsApply(LayeredImage& document, const EffectRun& run);
+void atmosphereThumbnail(Bitmap& target, const EffectRun& run);
+void atmosphereApply(LayeredImage& document, const EffectRun& run);
+void fireLightThumbnail(Bitmap& target, const EffectRun& run);
+void fireLightApply(LayeredImage& document, const EffectRun& run);
+void nightEffectThumbnail(Bitmap& target, const EffectRun& run);
+void nightEffectApply(LayeredImage& document, const EffectRun& run);
 
 // "Геометрические"
 void fishEyeThumbnail(Bitmap& target, const EffectRun& run);

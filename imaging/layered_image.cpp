@@ -192,6 +192,11 @@ void blendLayerOnto(Bitmap& target, const MergeLayer& layer, int originX, int or
   });
 }
 
+void mergeRow(BlendOp op, std::uint8_t* below, const std::uint8_t* above, const std::uint8_t* alpha, int pixels,
+              int weight) {
+  pickRow(op, alpha != nullptr, false)(below, above, alpha, pixels, std::clamp(weight, 0, 255), nullptr);
+}
+
 LayeredImage::LayeredImage() {
   layers_.emplace_back();
   layers_.front().frameShown = false;

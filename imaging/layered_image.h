@@ -134,6 +134,12 @@ void blendLayerOnto(Bitmap& target, const Layer& layer, int originX, int originY
 void blendLayerOnto(Bitmap& target, const MergeLayer& layer, int originX, int originY, int clipX0,
                     int clipY0, int clipX1, int clipY1);
 
+// One row of the merge rule, the kernel mergeAll runs: for `pixels` pixels and each channel,
+// below := below + floor(w · (op(above, below) − below) / 256), w = min(weight, alpha[x]) where an
+// alpha row is given, else weight. For routines that merge a layer they make a row at a time.
+void mergeRow(BlendOp op, std::uint8_t* below, const std::uint8_t* above, const std::uint8_t* alpha, int pixels,
+              int weight);
+
 // For every pixel of target, alpha := red channel of mask at the same (x, y). The mask must be at
 // least as large as the target (else ImagingError InvalidArgument).
 void CopyMaskToAlpha(Bitmap& target, const Bitmap& mask);

@@ -270,7 +270,6 @@ TEST_F(Fixture, UnbuiltEffectsAndBadChoicesAreRefused) {
   EXPECT_EQ(unbuilt.message, kNotAvailableYet);
   EXPECT_FALSE(apply(doc, committed, EffectChoice{0, 0, 14}));  // fourteen variants, 0..13
   EXPECT_FALSE(apply(doc, committed, EffectChoice{9, 0, 0}));
-  EXPECT_EQ(apply(doc, committed, EffectChoice{1, 3, 0}).message, kNotAvailableYet);  // ColorNat off
   EXPECT_TRUE(doc.photo().bitmap.samePixels(committed));
 }
 

@@ -1,6 +1,9 @@
 // The merge rule, merge extents, alpha from a mask and alpha flattening, with their own numbers.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <vector>
+
 #include "imaging/errors.h"
 #include "imaging/layered_image.h"
 
@@ -71,6 +74,44 @@ TEST(MergeRule, BlendOperationsTable) {
       {BlendOp::ColorDodge, 55, 100, 100 * 256 / 200},
   };
   for (const Case& c : cases) EXPECT_EQ(blendChannel(c.op, c.s, c.d), c.expected);
+}
+
+TEST(MergeRule, TheFourLightOperationsFollowTheirTableForEveryPair) {
+  // The table as written: s the upper layer's value, d the value below, div truncating.
+  for (int s = 0; s < 256; ++s) {
+    for (int d = 0; d < 256; ++d) {
+      const int hard = s >= 128 ? 255 - ((255 - d) * (255 - s) / 128) : s * d / 128;
+      const int screen = 255 - ((255 - d) * (255 - s) / 256);
+      const int dodge = s == 255 ? 255 : std::min(255, d * 256 / (255 - s));
+      ASSERT_EQ(blendChannel(BlendOp::Lighten, s, d), std::max(d, s)) << s << "," << d;
+      ASSERT_EQ(blendChannel(BlendOp::HardLight, s, d), hard) << s << "," << d;
+      ASSERT_EQ(blendChannel(BlendOp::Screen, s, d), screen) << s << "," << d;
+      ASSERT_EQ(blendChannel(BlendOp::ColorDodge, s, d), dodge) << s << "," << d;
+    }
+  }
+}
+
+TEST(MergeRule, OneRowMergesAsTheLayersDo) {
+  // mergeRow with an alpha row against mergeAll of a layer carrying that alpha.
+  for (BlendOp op : {BlendOp::Lighten, BlendOp::HardLight, BlendOp::Screen, BlendOp::ColorDodge}) {
+    Bitmap below(256, 1), above(256, 1);
+    std::vector<std::uint8_t> alpha(256);
+    for (int x = 0; x < 256; ++x) {
+      below.setPixel(x, 0, Bgr{std::uint8_t(x), std::uint8_t(255 - x), std::uint8_t(x * 7)});
+      above.setPixel(x, 0, Bgr{std::uint8_t(x * 3), std::uint8_t(x), std::uint8_t(200)});
+      alpha[static_cast<std::size_t>(x)] = static_cast<std::uint8_t>(x * 11);
+    }
+    Bitmap row = below.clone();
+    mergeRow(op, row.row(0), above.row(0), alpha.data(), 256, 255);
+    LayeredImage doc;
+    doc.setPhoto(below.clone());
+    Layer& l = doc.addLayer(above.clone());
+    l.op = op;
+    l.bitmap.addAlpha();
+    std::copy(alpha.begin(), alpha.end(), l.bitmap.alphaRow(0));
+    doc.mergeAll();
+    EXPECT_TRUE(row.samePixels(doc.photo().bitmap)) << static_cast<int>(op);
+  }
 }
 
 TEST(MergeRule, PerPixelAlphaTakesTheSmallerOfAlphaAndTransparency) {

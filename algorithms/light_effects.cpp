@@ -1,0 +1,141 @@
+// The light-overlay effects.
+#include "algorithms/light_effects.h"
+
+#include <algorithm>
+#include <array>
+#include <cstdint>
+#include <vector>
+
+#include "algorithms/colour_effects.h"
+#include "imaging/errors.h"
+#include "imaging/parallel.h"
+
+namespace virmeya {
+
+namespace {
+
+// The overlay with its red in all three channels. The stretch treats channels alike, so stretching
+// this copy gives the stretched overlay's red three times over: the rules that read only the red
+// can then run on whole rows of bytes. The overlay is small (at most 1600 × 1200), the photo large.
+Bitmap redInAllChannels(const Bitmap& overlay) {
+  Bitmap grey = Bitmap::uninitialized(overlay.width(), overlay.height());
+  const int w = overlay.width();
+  parallelRows(overlay.height(), [&](int y0, int y1) {
+    for (int y = y0; y < y1; ++y) {
+      const std::uint8_t* s = overlay.row(y);
+      std::uint8_t* d = grey.row(y);
+      for (int x = 0; x < w; ++x) d[3 * x] = d[3 * x + 1] = d[3 * x + 2] = s[3 * x + 2];
+    }
+  });
+  return grey;
+}
+
+void requireOverlay(const Bitmap& overlay) {
+  if (overlay.empty()) throw ImagingError(ImagingErrorKind::InvalidArgument, "пустое изображение наложения");
+}
+
+// c' = min(255, c + round(ov · b / 100)) with 0 ≤ b ≤ 100, in 16-bit lanes the compiler vectorises:
+// q = ⌊(ov · b + 50) / 100⌋, one less on an exact half with q odd.
+void additiveRow(std::uint8_t* __restrict p, const std::uint8_t* __restrict o, std::uint16_t b, std::size_t n) {
+  for (std::size_t i = 0; i < n; ++i) {
+    const std::uint16_t t = static_cast<std::uint16_t>(o[i] * b + 50);
+    std::uint16_t q = static_cast<std::uint16_t>(t / 100);
+    const std::uint16_t half = static_cast<std::uint16_t>(t == q * 100 ? 1 : 0);
+    q = static_cast<std::uint16_t>(q - (half & q));
+    const std::uint16_t sum = static_cast<std::uint16_t>(p[i] + q);
+    p[i] = static_cast<std::uint8_t>(sum > 255 ? 255 : sum);
+  }
+}
+
+}  // namespace
+
+BlendOp lightModeOperation(LightMode mode) noexcept {
+  switch (mode) {
+    case LightMode::Soft: return BlendOp::Copy;
+    case LightMode::Directed: return BlendOp::Lighten;
+    case LightMode::Hard: return BlendOp::HardLight;
+    case LightMode::Flooding: return BlendOp::Screen;
+    case LightMode::Burning: return BlendOp::ColorDodge;
+  }
+  return BlendOp::Copy;
+}
+
+void NightGlowEffect(Bitmap& target, const Bitmap& overlay, int brightness, int darkening, Progress* progress) {
+  requireOverlay(overlay);
+  offsetTint(target, redInAllChannels(overlay), darkening, brightnessFactorPercent(brightness), progress);
+}
+
+void SpotLightEffect(Bitmap& target, const Bitmap& overlay, int brightness, int darkening, Progress* progress) {
+  offsetTint(target, overlay, darkening, brightnessFactorPercent(brightness), progress);
+}
+
+void ColorLightEffect(Bitmap& target, const Bitmap& overlay, int brightness, Progress* progress) {
+  brightnessTint(target, overlay, colourLightFactorPercent(brightness), progress);
+}
+
+void AdditiveLight(Bitmap& target, const Bitmap& overlay, int brightness, Progress* progress) {
+  requireOverlay(overlay);
+  if (target.empty()) return;
+  const Bitmap grey = redInAllChannels(overlay);
+  const OverlayRows rows(grey, target.width(), target.height());
+  const auto bytes = static_cast<std::size_t>(target.width()) * 3;
+  ProgressRun run(progress, target.height());
+  if (brightness >= 0 && brightness <= 100) {
+    parallelRows(target.height(), [&](int y0, int y1) {
+      OverlayRows::Reader reader(rows);
+      for (int y = y0; y < y1; ++y) {
+        additiveRow(target.row(y), reader.row(y), static_cast<std::uint16_t>(brightness), bytes);
+        run.advance();
+      }
+    });
+    return;
+  }
+  // Brightness beyond the dialog's range: the rule through a table.
+  std::array<int, 256> add{};
+  for (int v = 0; v < 256; ++v) add[static_cast<std::size_t>(v)] = ops::roundDivEven(v * brightness, 100);
+  parallelRows(target.height(), [&](int y0, int y1) {
+    OverlayRows::Reader reader(rows);
+    for (int y = y0; y < y1; ++y) {
+      std::uint8_t* p = target.row(y);
+      const std::uint8_t* o = reader.row(y);
+      for (std::size_t i = 0; i < bytes; ++i) p[i] = ClampByte(p[i] + add[o[i]]);
+      run.advance();
+    }
+  });
+}
+
+void BlendedLight(Bitmap& photo, const Bitmap& overlay, LightMode mode, int brightness, Progress* progress) {
+  requireOverlay(overlay);
+  if (photo.empty()) return;
+  const BlendOp op = lightModeOperation(mode);
+  const int gain = lightCopyGain(lightCopyBrightness(brightness));
+  std::array<std::uint8_t, 256> brighten{};
+  for (int v = 0; v < 256; ++v) brighten[static_cast<std::size_t>(v)] = static_cast<std::uint8_t>(brightenedValue(v, gain));
+  const OverlayRows rows(overlay, photo.width(), photo.height());
+  const int width = photo.width();
+  const auto bytes = static_cast<std::size_t>(width) * 3;
+  ProgressRun run(progress, photo.height());
+  parallelRows(photo.height(), [&](int y0, int y1) {
+    OverlayRows::Reader reader(rows);
+    std::vector<std::uint8_t> copy(bytes), alpha(static_cast<std::size_t>(width));
+    for (int y = y0; y < y1; ++y) {
+      std::uint8_t* p = photo.row(y);
+      const std::uint8_t* o = reader.row(y);
+      // The brightened copy's row and its alpha (the overlay's red), then the merge of that layer.
+      for (std::size_t i = 0; i < bytes; ++i) copy[i] = brighten[p[i]];
+      for (int x = 0; x < width; ++x) alpha[static_cast<std::size_t>(x)] = o[3 * x + 2];
+      mergeRow(op, p, copy.data(), alpha.data(), width, 255);
+      run.advance();
+    }
+  });
+}
+
+void LightEffect(Bitmap& target, const Bitmap& overlay, LightMode mode, int brightness, Progress* progress) {
+  if (mode == LightMode::Soft) {
+    AdditiveLight(target, overlay, brightness, progress);
+  } else {
+    BlendedLight(target, overlay, mode, brightness, progress);
+  }
+}
+
+}  // namespace virmeya
