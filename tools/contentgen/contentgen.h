@@ -37,6 +37,13 @@ void drawCatalogueSamples(Output& out);
 void drawSkins(Output& out);
 void drawAboutBanner(Output& out);
 void writeHelp(Output& out);
+void drawNightGlows(Output& out);
+void drawLights(Output& out);
+void drawSpecLights(Output& out);
+void drawSpotlights(Output& out);
+void drawStars(Output& out);
+void drawAtmosphere(Output& out);
+void drawFireLight(Output& out);
 
 // The two sizes of an overlay set: "Full" for the photo, "Small" for the thumbnails.
 inline constexpr int kFullWidth = 1600, kFullHeight = 1200;

@@ -31,7 +31,9 @@ int main(int argc, char** argv) {
     Output out{std::filesystem::path(argv[1])};
     // The sets write different files, so they are drawn as independent tasks on the executor.
     void (*const sets[])(Output&) = {drawAreaMasks, drawGradients, drawColorLights, drawCatalogueSamples,
-                                      drawSkins, drawAboutBanner, writeHelp};
+                                      drawSkins, drawAboutBanner, writeHelp,
+                                      drawNightGlows, drawLights, drawSpecLights, drawSpotlights,
+                                      drawStars, drawAtmosphere, drawFireLight};
     virmeya::parallelRows(static_cast<int>(std::size(sets)), [&](int i0, int i1) {
       for (int i = i0; i < i1; ++i) sets[i](out);
     }, 1);
