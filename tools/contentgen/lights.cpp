@@ -106,8 +106,9 @@ void ordinary(Canvas& c, int index) {
       break;
     case 12:  // dappled light through leaves
       c.shade([](double x, double y, Rgb) {
-        const double n = fractalNoise(x * 6.0, y * 6.0, 5, 112);
-        return greyRgb(220 * smoothstep(0.52, 0.62, n) * (0.6 + 0.4 * std::sin(x + y)));
+        const double n = fractalNoise(x * 9.0, y * 9.0, 5, 112);
+        const double canopy = fractalNoise(x * 2.0, y * 2.0, 3, 114);  // where the leaves are thinner
+        return greyRgb(200 * smoothstep(0.5, 0.7, n) * smoothstep(0.3, 0.65, canopy));
       });
       break;
     case 13:  // a morning haze rising from the ground

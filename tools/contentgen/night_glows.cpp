@@ -22,8 +22,8 @@ void night(Canvas& c, double level, double sky = 18.0, double corners = 20.0) {
 
 // A lamp: a wide faint halo, a closer bright one and a small hot core.
 void lamp(Canvas& c, double x, double y, double size, double strength = 1.0) {
-  c.glow(x, y, size * 4.0, greyRgb(45 * strength));
-  c.glow(x, y, size * 1.6, greyRgb(80 * strength));
+  c.glow(x, y, size * 4.5, greyRgb(60 * strength));
+  c.glow(x, y, size * 1.6, greyRgb(100 * strength));
   c.glow(x, y, size * 0.5, greyRgb(150 * strength));
 }
 
@@ -104,11 +104,14 @@ void design(Canvas& c, int index) {
         }
       }
       break;
-    case 9:  // shop windows: a band of light along the street
+    case 9:  // shop windows: a row of lit panes along the street
       night(c, 78);
       c.shade([=](double x, double y, Rgb cur) {
-        const double band = std::exp(-std::pow((y - 0.78) / 0.12, 2)) * (0.75 + 0.25 * std::sin(x * 9.0));
-        return plus(cur, greyRgb(115 * band));
+        const double cell = std::fmod(x + 10.0, 0.26);
+        const double pane = smoothstep(0.02, 0.045, cell) * smoothstep(0.2, 0.175, cell) * smoothstep(0.6, 0.64, y) *
+                            smoothstep(0.86, 0.82, y);
+        const double spill = std::exp(-std::pow((y - 0.74) / 0.2, 2));
+        return plus(cur, greyRgb(95 * pane + 40 * spill));
       });
       break;
     case 10:  // a garland of lanterns hung across the picture
@@ -131,17 +134,24 @@ void design(Canvas& c, int index) {
         lamp(c, x + 0.1 + 0.05 * k, y, s);
       }
       break;
-    case 13:  // trails of passing cars in a long exposure
+    case 13:  // trails of passing cars in a long exposure, sweeping towards the horizon
       night(c, 76);
-      for (int k = 0; k < 7; ++k) {
-        const double y0 = 0.66 + 0.045 * k, lean = 0.08 - 0.02 * k;
-        for (int s = 0; s < 24; ++s) {
-          const double t0 = s / 24.0, t1 = (s + 1) / 24.0;
-          c.streak(t0 * a, y0 + lean * std::sin(t0 * kPi), t1 * a, y0 + lean * std::sin(t1 * kPi), 0.008,
-                   greyRgb(130 - 8 * k));
+      for (int k = 0; k < 6; ++k) {
+        const double vx = a * 0.7, vy = 0.52;               // where the road meets the horizon
+        const double ex = -0.3 + 0.2 * k, ey = 1.05;        // where the trail leaves the picture
+        const int steps = 28;
+        for (int s = 0; s < steps; ++s) {
+          const double t0 = static_cast<double>(s) / steps, t1 = static_cast<double>(s + 1) / steps;
+          const auto at = [&](double t) {
+            const double bend = 0.08 * t * (1 - t);
+            return std::pair{vx + (ex - vx) * t, vy + (ey - vy) * t * t + bend};
+          };
+          const auto [x0, y0] = at(t0);
+          const auto [x1, y1] = at(t1);
+          c.streak(x0, y0, x1, y1, 0.002 + 0.012 * t1, greyRgb(150), 0.3 + 0.7 * t0, 0.3 + 0.7 * t1);
+          c.streak(x0, y0, x1, y1, 0.02 + 0.05 * t1, greyRgb(22), t0, t1);
         }
       }
-      c.glow(a / 2, 0.85, 0.45, greyRgb(30));
       break;
     case 14:  // lamps with the star of a small aperture
       night(c, 80);
@@ -162,14 +172,33 @@ void design(Canvas& c, int index) {
       c.glow(a / 2, 1.08, 0.6, greyRgb(120));
       c.glow(a / 2, 1.0, 0.25, greyRgb(60));
       break;
-    case 17:  // neon signs: lines of light and their haze
+    case 17:  // a neon sign: a rounded frame and a ring glowing in the dark
       night(c, 78);
-      for (int k = 0; k < 3; ++k) {
-        const double y = 0.25 + 0.14 * k, x0 = 0.25 + 0.08 * k, x1 = a - 0.3 + 0.05 * k;
-        c.streak(x0, y, x1, y, 0.006, greyRgb(150));
-        c.streak(x0, y, x1, y, 0.05, greyRgb(45));
+      {
+        const auto tube = [&c](double x0, double y0, double x1, double y1) {
+          c.streak(x0, y0, x1, y1, 0.007, greyRgb(165));
+          c.streak(x0, y0, x1, y1, 0.06, greyRgb(28));
+        };
+        const double cx = a / 2, cy = 0.38, hw = 0.36, hh = 0.16, r = 0.05;
+        const int steps = 48;
+        for (int s = 0; s < steps; ++s) {  // the frame, its corners rounded
+          const auto at = [&](int i) {
+            const double t = 2 * kPi * i / steps;
+            const double ct = std::cos(t), st = std::sin(t);
+            const double px = cx + (hw - r) * (ct > 0 ? 1 : -1) * std::min(1.0, std::abs(ct) * 6) + r * ct;
+            const double py = cy + (hh - r) * (st > 0 ? 1 : -1) * std::min(1.0, std::abs(st) * 6) + r * st;
+            return std::pair{px, py};
+          };
+          const auto [x0, y0] = at(s);
+          const auto [x1, y1] = at(s + 1);
+          tube(x0, y0, x1, y1);
+        }
+        for (int s = 0; s < 24; ++s) {  // the ring inside it
+          const double t0 = 2 * kPi * s / 24, t1 = 2 * kPi * (s + 1) / 24;
+          tube(cx + 0.08 * std::cos(t0), cy + 0.08 * std::sin(t0), cx + 0.08 * std::cos(t1), cy + 0.08 * std::sin(t1));
+        }
+        c.glow(cx, 0.9, 0.35, greyRgb(30));  // its light on the wet street
       }
-      c.glow(a / 2, 0.4, 0.5, greyRgb(30));
       break;
   }
 }

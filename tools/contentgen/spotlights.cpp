@@ -103,9 +103,15 @@ void design(Canvas& c, int index) {
       break;
     case 9:  // a shaft of light through a high window
       stage(c, 52, {{-0.1, -0.1, 40, 9, Rgb{255, 240, 210}}});
-      c.shade([=](double x, double y, Rgb cur) {
-        return plus(cur, greyRgb(18 * (fractalNoise(x * 12, y * 12, 3, 31) - 0.5)));
-      });
+      {
+        Dice dice(9);  // dust floating in the shaft
+        for (int i = 0; i < 70; ++i) {
+          const double t = dice.range(0.1, 1.3), off = dice.normal() * 0.05;
+          const double dir = 40 * kPi / 180;
+          c.glow(-0.1 + t * std::cos(dir) - off * std::sin(dir), -0.1 + t * std::sin(dir) + off * std::cos(dir),
+                 0.003, greyRgb(60));
+        }
+      }
       break;
     case 10:  // a soft ring flash: an even light that fades towards the edges
       flash(c, a / 2, 0.5, 0.9, 70);

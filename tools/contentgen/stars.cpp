@@ -76,7 +76,7 @@ void design(Canvas& c, int index) {
         const double along = (x * 0.55 + y * 0.84), across = (x * 0.84 - y * 0.55) - 0.32;
         const double band = std::exp(-across * across / 0.03) *
                             (0.5 + 0.8 * fractalNoise(along * 5, across * 9, 5, 55));
-        const double dust = fractalNoise(x * 14, y * 14, 3, 56) < 0.38 ? 0.55 : 1.0;
+        const double dust = 0.55 + 0.45 * smoothstep(0.3, 0.5, fractalNoise(x * 14, y * 14, 3, 56));
         return plus(cur, scaled(Rgb{95, 90, 85}, clamp01(band) * dust));
       });
       {
@@ -93,9 +93,14 @@ void design(Canvas& c, int index) {
       sky(c, 1.2);
       stars(c, 6, 120, 0.0, 0.5);
       moon(c, a / 2, 0.34, 0.08);
-      for (int i = 0; i < 40; ++i) {
-        const double y = 0.62 + i * 0.0095, w = 0.02 + i * 0.0025;
-        c.streak(a / 2 - w, y, a / 2 + w, y, 0.004, scaled(kMoonLight, 0.35 * (1 - i / 60.0)));
+      c.glow(a / 2, 0.75, 0.22, scaled(kMoonLight, 0.12));
+      {
+        Dice dice(61);  // glitter on the water under the moon, spreading towards the viewer
+        for (int i = 0; i < 260; ++i) {
+          const double t = std::sqrt(dice.uniform()), y = 0.6 + 0.4 * t;
+          const double x = a / 2 + dice.normal() * (0.015 + 0.09 * t), len = 0.004 + 0.03 * t * dice.uniform();
+          c.streak(x - len, y, x + len, y, 0.0015 + 0.002 * t, scaled(kMoonLight, dice.range(0.25, 0.7)));
+        }
       }
       break;
     case 5:  // a half moon among the stars

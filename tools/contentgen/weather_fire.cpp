@@ -48,21 +48,26 @@ void haze(Canvas& c, std::uint32_t seed, double scale, double low, double high, 
   });
 }
 
-// Clouds: billows of noise above a threshold, brighter on their tops.
+// Clouds: billows of noise above a threshold, lit from above (brighter where the cloud thins towards
+// the sky), fading out towards `bottom`.
 void clouds(Canvas& c, std::uint32_t seed, double bottom, double cover, double brightness) {
   c.shade([=](double x, double y, Rgb cur) {
-    const double n = fractalNoise(x * 2.2, y * 3.5, 6, seed);
-    const double fade = smoothstep(bottom, bottom - 0.35, y);
-    const double body = smoothstep(1.0 - cover, 1.0 - cover + 0.25, n) * fade;
-    const double top = 0.75 + 0.25 * smoothstep(0.5, 0.9, fractalNoise(x * 2.2, (y - 0.02) * 3.5, 6, seed));
-    return plus(cur, scaled(Rgb{225, 228, 235}, brightness * body * top));
+    const auto density = [=](double px, double py) {
+      const double n = fractalNoise(px * 2.0, py * 3.2, 6, seed);
+      const double fade = std::exp(-std::pow(std::max(0.0, py - bottom + 0.3) / 0.22, 2));
+      return smoothstep(1.0 - cover, 1.0 - cover + 0.3, n) * fade;
+    };
+    const double d = density(x, y);
+    if (d <= 0) return cur;
+    const double lit = clamp01(0.6 + 2.5 * (d - density(x, y - 0.04)));
+    return plus(cur, scaled(Rgb{225, 228, 235}, brightness * d * lit));
   });
 }
 
 void weather(Canvas& c, int index) {
   c.fill(greyRgb(0));
   switch (index) {
-    case 0: rain(c, 301, 700, 8, 0.05, 0.45); break;  // light rain
+    case 0: rain(c, 301, 900, 8, 0.05, 0.7); break;  // light rain
     case 1:  // a downpour
       haze(c, 302, 2.0, -0.2, 1.0, 0.25, Rgb{150, 158, 170});
       rain(c, 303, 2200, 10, 0.08, 0.6);
@@ -75,11 +80,11 @@ void weather(Canvas& c, int index) {
       break;
     case 5: snow(c, 308, 90, 0.012, 0.7); break;  // big flakes close to the lens
     case 6: haze(c, 309, 2.5, 0.25, 1.0, 0.85, Rgb{215, 215, 210}); break;  // morning fog on the ground
-    case 7: haze(c, 310, 1.8, -1.0, 1.0, 0.55, Rgb{205, 208, 212}, 0.6); break;  // fog everywhere
+    case 7: haze(c, 310, 1.8, -1.0, 1.0, 0.75, Rgb{215, 217, 220}, 0.6); break;  // fog everywhere
     case 8:  // drifting mist in bands
       c.shade([](double x, double y, Rgb) {
         const double n = fractalNoise(x * 1.5, y * 6.0, 6, 311);
-        return scaled(Rgb{210, 212, 215}, 0.8 * smoothstep(0.45, 0.75, n));
+        return scaled(Rgb{210, 212, 215}, 0.75 * smoothstep(0.35, 0.85, n));
       });
       break;
     case 9: clouds(c, 312, 0.5, 0.55, 0.9); break;  // clouds in the sky
@@ -130,7 +135,8 @@ void sparks(Canvas& c, std::uint32_t seed, int count, double y0, double y1) {
     const double x = dice.range(0, a), y = dice.range(y0, y1), len = dice.range(0.01, 0.05);
     const double t = -kPi / 2 + dice.range(-0.5, 0.5);
     const Rgb colour = fireColour(dice.range(0.55, 0.95));
-    c.streak(x, y, x + len * std::cos(t), y + len * std::sin(t), 0.0025, colour, 0.1, 1.0);
+    c.streak(x, y, x + len * std::cos(t), y + len * std::sin(t), 0.0035, colour, 0.1, 1.0);
+    c.glow(x + len * std::cos(t), y + len * std::sin(t), 0.003, scaled(colour, 0.8));
   }
 }
 
