@@ -192,6 +192,58 @@ TEST_F(EffectsPageTest, PanelsReplaceTheStripAndTheOpacityFollowsTheArea) {
   EXPECT_FALSE(child<QSlider>("OpasBar")->isEnabled());
 }
 
+// The texts a panel shows, every label of it in order.
+QStringList labelTexts(QWidget* panel) {
+  QStringList texts;
+  for (const QLabel* l : panel->findChildren<QLabel*>()) {
+    if (!l->text().isEmpty()) texts << l->text();
+  }
+  return texts;
+}
+
+TEST_F(EffectsPageTest, CompositePanelsShowTheirCaptionsNotesAndApplyAsAJob) {
+  openOnEffects();
+  page->tool().selectCategory(4);
+  auto* comp = child<QComboBox>("CompModa");
+  comp->setCurrentIndex(0);  // "Мозаика"
+  auto* mosaic = child<QWidget>("MosPanel");
+  EXPECT_TRUE(mosaic->isVisibleTo(window.get()));
+  EXPECT_FALSE(child<QWidget>("CubPanel")->isVisibleTo(window.get()));
+  const QStringList mosaicTexts = labelTexts(mosaic);
+  for (const char* text : {"Параметры мозаики", "Форма ячеек:", "Дополнительно", "Элементы", "Контуры"})
+    EXPECT_TRUE(mosaicTexts.contains(QString::fromUtf8(text))) << text;
+  // The two-line note, its lines kept together.
+  EXPECT_TRUE(mosaicTexts.contains(QStringLiteral("Для более точной оценки результатов используйте\n"
+                                                  "масштаб 100% или полноэкранный просмотр")));
+  for (const char* shape : {"MosQPicture", "MosRPicture", "MosSePicture"})
+    EXPECT_FALSE(child<QLabel>(shape)->pixmap().isNull()) << shape;
+
+  comp->setCurrentIndex(1);  // "Стиль кубизм"
+  auto* cubism = child<QWidget>("CubPanel");
+  EXPECT_TRUE(cubism->isVisibleTo(window.get()));
+  EXPECT_FALSE(mosaic->isVisibleTo(window.get()));
+  const QStringList cubismTexts = labelTexts(cubism);
+  EXPECT_TRUE(cubismTexts.contains(QStringLiteral("Параметры фильтра Кубизм")));
+  EXPECT_TRUE(cubismTexts.contains(QStringLiteral("Примечание:\nКаждый раз картина генерируется случайным образом")));
+
+  // Cubism from its panel: a job, one history step, a changed photo.
+  const Bitmap before = studio.image().photo().bitmap.copyPixels();
+  QSignalSpy applied(page, &EffectsPage::applyEnded);
+  QTest::mouseClick(child<QPushButton>("OkFilter"), Qt::LeftButton);
+  ASSERT_TRUE(applied.wait(10000));
+  EXPECT_EQ(studio.undoCaption(), QStringLiteral("Отменить применение эффекта"));
+  EXPECT_FALSE(studio.image().photo().bitmap.samePixels(before));
+  EXPECT_TRUE(messages.isEmpty());
+
+  // "Комбинации" hides both panels and fills its twelve thumbnails.
+  QSignalSpy filled(page, &EffectsPage::stripFilled);
+  comp->setCurrentIndex(2);
+  EXPECT_FALSE(cubism->isVisibleTo(window.get()));
+  EXPECT_TRUE(child<QWidget>("CompPR")->isVisibleTo(window.get()));
+  ASSERT_TRUE(filled.wait(10000));
+  EXPECT_EQ(child<ThumbnailStrip>("CompPR")->count(), 12);
+}
+
 TEST_F(EffectsPageTest, SetupDialogShowsThePageOfTheEffect) {
   openOnEffects();
   child<QComboBox>("ColorModa")->setCurrentIndex(2);  // "Градиенты"
