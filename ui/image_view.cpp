@@ -5,6 +5,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
+#include <QTimer>
 #include <QScrollBar>
 #include <QWheelEvent>
 
@@ -54,6 +55,19 @@ ImageView::ImageView(QWidget* parent) : QAbstractScrollArea(parent), mouseMode_(
   viewport()->setMouseTracking(true);
   viewport()->setCursor(Qt::OpenHandCursor);
   setFocusPolicy(Qt::StrongFocus);
+  ants_ = new QTimer(this);
+  ants_->setInterval(kAntsIntervalMs);
+  connect(ants_, &QTimer::timeout, this, [this] {
+    if (selection_.isEmpty()) {
+      ants_->stop();
+      return;
+    }
+    dashOffset_ = (dashOffset_ + 1) % 8;
+    const QRect r = QRectF(documentToViewport(selection_.topLeft()),
+                           documentToViewport(selection_.topLeft() + QPoint(selection_.width(), selection_.height())))
+                        .toAlignedRect();
+    viewport()->update(QRegion(r.adjusted(-2, -2, 2, 2)).subtracted(QRegion(r.adjusted(2, 2, -2, -2))));
+  });
 }
 
 void ImageView::setDocument(LayeredImage* document) {
@@ -104,6 +118,7 @@ void ImageView::setMouseMode(MouseMode mode) {
 
 void ImageView::setSelection(const QRect& rect) {
   selection_ = rect.normalized();
+  if (!selection_.isEmpty()) ants_->start();
   viewport()->update();
   emit selectionChanged(selection_);
 }
@@ -284,6 +299,7 @@ void ImageView::paintSelection(QPainter& painter) {
   painter.setPen(QPen(Qt::white, 1));
   painter.drawRect(r);
   QPen dashes(Qt::black, 1, Qt::DashLine);
+  dashes.setDashOffset(dashOffset_);  // the outline crawls: the selection is live
   painter.setPen(dashes);
   painter.drawRect(r);
 }
@@ -350,6 +366,26 @@ void ImageView::mousePressEvent(QMouseEvent* event) {
     case MouseMode::SelectRectangle: {
       const QPointF p = viewportToDocument(pos);
       const Bitmap& photo = document_->photo().bitmap;
+      movingSelection_ = false;
+      if (!selection_.isEmpty()) {
+        // A corner grabbed resizes the selection from the opposite corner; a press inside moves it.
+        const QRect& r = selection_;
+        const QPoint corners[4] = {r.topLeft(), QPoint(r.right() + 1, r.top()), QPoint(r.left(), r.bottom() + 1),
+                                   QPoint(r.right() + 1, r.bottom() + 1)};
+        for (int i = 0; i < 4; ++i) {
+          if ((documentToViewport(corners[i]) - pos).manhattanLength() <= kCornerGrab) {
+            selectionAnchor_ = corners[3 - i];
+            viewport()->update();
+            return;
+          }
+        }
+        if (QRectF(r).contains(p)) {
+          movingSelection_ = true;
+          selectionAnchor_ = p;
+          selectionStart_ = r;
+          return;
+        }
+      }
       selectionAnchor_ = QPointF(std::clamp(std::round(p.x()), 0.0, double(photo.width())),
                                  std::clamp(std::round(p.y()), 0.0, double(photo.height())));
       selection_ = QRect();
@@ -396,7 +432,7 @@ void ImageView::mouseMoveEvent(QMouseEvent* event) {
       verticalScrollBar()->setValue(scrollStart_.y() - static_cast<int>(std::lround(d.y())));
       break;
     }
-    case MouseMode::SelectRectangle: dragSelection(pos); break;
+    case MouseMode::SelectRectangle: movingSelection_ ? moveSelection(pos) : dragSelection(pos); break;
     case MouseMode::MoveLayers: dragLayer(pos, event->modifiers() & Qt::ShiftModifier); break;
     case MouseMode::Off: break;
   }
@@ -408,7 +444,9 @@ void ImageView::mouseReleaseEvent(QMouseEvent* event) {
   switch (mouseMode_) {
     case MouseMode::Scroll: viewport()->setCursor(Qt::OpenHandCursor); break;
     case MouseMode::SelectRectangle:
-      dragSelection(event->position());
+      movingSelection_ ? moveSelection(event->position()) : dragSelection(event->position());
+      movingSelection_ = false;
+      if (!selection_.isEmpty()) ants_->start();
       emit selectionChanged(selection_);
       break;
     case MouseMode::MoveLayers:
@@ -418,6 +456,17 @@ void ImageView::mouseReleaseEvent(QMouseEvent* event) {
       break;
     case MouseMode::Off: break;
   }
+}
+
+void ImageView::moveSelection(QPointF pos) {
+  const Bitmap& photo = document_->photo().bitmap;
+  const QPointF d = viewportToDocument(pos) - selectionAnchor_;
+  const int x = std::clamp(selectionStart_.x() + static_cast<int>(std::lround(d.x())), 0,
+                           std::max(0, photo.width() - selectionStart_.width()));
+  const int y = std::clamp(selectionStart_.y() + static_cast<int>(std::lround(d.y())), 0,
+                           std::max(0, photo.height() - selectionStart_.height()));
+  selection_ = QRect(QPoint(x, y), selectionStart_.size());
+  viewport()->update();
 }
 
 void ImageView::dragSelection(QPointF pos) {

@@ -7,6 +7,8 @@
 #include <QPointF>
 #include <QRect>
 
+class QTimer;
+
 #include "imaging/layered_image.h"
 #include "imaging/reduced_layers.h"
 #include "workspace/studio.h"
@@ -20,6 +22,8 @@ class ImageView : public QAbstractScrollArea {
   static constexpr double kMinZoom = 1.0;      // percent
   static constexpr double kMaxZoom = 3200.0;
   static constexpr double kWheelStep = 1.25;   // zoom factor per wheel notch
+  static constexpr int kCornerGrab = 6;        // screen pixels around a selection corner that grab it
+  static constexpr int kAntsIntervalMs = 150;  // the selection outline's step
 
   explicit ImageView(QWidget* parent = nullptr);
 
@@ -85,6 +89,7 @@ class ImageView : public QAbstractScrollArea {
   bool layerEditable(int index) const;
   void dragLayer(QPointF viewportPos, bool shift);
   void dragSelection(QPointF viewportPos);
+  void moveSelection(QPointF viewportPos);
   void paintLayerBoxes(QPainter& painter);
   void paintSelection(QPainter& painter);
 
@@ -101,7 +106,11 @@ class ImageView : public QAbstractScrollArea {
   bool dragging_ = false;
   QPointF dragStart_;          // viewport position where the drag began
   QPoint scrollStart_;         // scroll bar values then
-  QPointF selectionAnchor_;    // document point where the selection began
+  QPointF selectionAnchor_;    // document point where the selection began (or where a move grabbed it)
+  bool movingSelection_ = false;
+  QRect selectionStart_;       // the selection when a move began
+  int dashOffset_ = 0;         // the outline's dashes move along it
+  QTimer* ants_ = nullptr;
   Handle dragHandle_ = Handle::None;
   int dragLayer_ = -1;
   QRectF layerStart_;          // the dragged layer's document rectangle at the start

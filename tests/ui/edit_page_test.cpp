@@ -12,6 +12,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <cmath>
 #include <memory>
 
 #include "tests/ui/ui_test_support.h"
@@ -122,6 +123,37 @@ TEST_F(EditPageTest, CropTabSelectsOnTheViewAndApplyCrops) {
   EXPECT_EQ(photo().height(), 90);
   EXPECT_TRUE(view->selection().isEmpty());
   EXPECT_EQ(view->mouseMode(), MouseMode::Off);
+}
+
+TEST_F(EditPageTest, SelectionMovesAndResizesByTheMouseKeepingItsProportion) {
+  open(200, 100);
+  child<QAbstractButton>("EditTab4")->click();
+  page->tool().setControl(QStringLiteral("Props"), 1);
+  ImageView* view = window->view();
+  ASSERT_EQ(view->selection(), QRect(10, 10, 90, 90));
+  QWidget* port = view->viewport();
+  auto at = [&](double x, double y) { return view->documentToViewport(QPointF(x, y)).toPoint(); };
+  const double scale = view->zoom() / 100.0;
+  // A press inside moves it: as far as the mouse went, never out of the photo.
+  QTest::mousePress(port, Qt::LeftButton, {}, at(50, 50));
+  QTest::mouseMove(port, at(50, 50) + QPoint(static_cast<int>(std::lround(40 * scale)), 0));
+  QTest::mouseRelease(port, Qt::LeftButton, {}, at(90, 50));
+  EXPECT_EQ(view->selection().size(), QSize(90, 90));
+  EXPECT_NEAR(view->selection().x(), 50, 2);
+  EXPECT_EQ(page->tool().selection().x, view->selection().x());
+  QTest::mousePress(port, Qt::LeftButton, {}, at(60, 50));
+  QTest::mouseMove(port, at(400, 50));
+  QTest::mouseRelease(port, Qt::LeftButton, {}, at(400, 50));
+  EXPECT_EQ(view->selection().right() + 1, 200);
+  // A corner grabbed resizes it from the opposite corner, still square.
+  const QRect r = view->selection();
+  QTest::mousePress(port, Qt::LeftButton, {}, at(r.right() + 1, r.bottom() + 1));
+  QTest::mouseMove(port, at(r.x() + 40, r.y() + 30));
+  QTest::mouseRelease(port, Qt::LeftButton, {}, at(r.x() + 40, r.y() + 30));
+  EXPECT_EQ(view->selection().topLeft(), r.topLeft());
+  EXPECT_EQ(view->selection().width(), view->selection().height());
+  EXPECT_NEAR(view->selection().width(), 40, 2);
+  EXPECT_EQ(page->tool().selection().width, view->selection().width());
 }
 
 TEST_F(EditPageTest, ResizeDialogMergesThenRefusesZeroThenResizesAsAJob) {

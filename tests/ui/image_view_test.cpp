@@ -200,6 +200,7 @@ TEST_F(ImageViewTest, SelectionIsInBitmapPixelsAndKeepsItsProportion) {
   for (const Case& c : cases) {
     view.setSelectionAspect(c.aspect);
     view.setZoom(100);
+    view.clearSelection();  // a press on the last selection would move or resize it instead
     drag(view.documentToViewport(c.from), view.documentToViewport(c.to));
     EXPECT_EQ(view.selection(), c.expected) << c.aspect;
   }
