@@ -55,7 +55,8 @@ QString SkinManager::sheetOf(const QString& name) const {
 void SkinManager::apply() {
   QString sheet = QString::fromUtf8(kBaseSheet);
   if (active_) {
-    const QString name = name_.isEmpty() ? QString::fromUtf8(kDefaultSkinName) : name_;
+    // A name the folder no longer holds (a skin removed since) shows the default look, not none.
+    const QString name = skins_.contains(name_) ? name_ : QString::fromUtf8(kDefaultSkinName);
     if (skins_.contains(name)) sheet += sheetOf(name);
   }
   if (sheet != applied_) {

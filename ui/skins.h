@@ -11,7 +11,8 @@
 namespace virmeya {
 
 inline constexpr const char* kSkinFileName = "Options.dat";
-// The look of an active manager whose skin name is empty (a first start, a file without "Skin").
+// The look of an active manager whose skin name is empty (a first start, a file without "Skin") or
+// names no skin of the folder.
 inline constexpr const char* kDefaultSkinName = "Светлый";
 
 class SkinManager : public QObject {

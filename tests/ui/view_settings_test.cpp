@@ -150,6 +150,17 @@ TEST_F(ViewSettingsTest, SkinsAreListedSwitchedAndReStyleTheApplication) {
   EXPECT_TRUE(qApp->styleSheet().isEmpty());
 }
 
+TEST_F(ViewSettingsTest, AnEmptyOrUnknownSkinNameShowsTheDefaultLook) {
+  addSkin(QString::fromUtf8(kDefaultSkinName), "#123456");
+  addSkin("Другой", "#654321");
+  writeConf({"Skin=Удалённый"});
+  makeWindow();
+  EXPECT_EQ(window->skins()->skinName(), "Удалённый") << "the name stays as the file had it";
+  EXPECT_TRUE(qApp->styleSheet().contains("#123456"));
+  window->command("N33")->trigger();
+  EXPECT_FALSE(qApp->styleSheet().contains("#123456"));
+}
+
 TEST_F(ViewSettingsTest, SkinListBreaksIntoColumnsOfSeven) {
   for (int i = 0; i < 9; ++i) addSkin(QStringLiteral("Скин %1").arg(i), "#000000");
   makeWindow();
