@@ -187,7 +187,23 @@ void StretchGather(std::uint16_t* out, const std::uint32_t* packed, const std::i
   const hn::Rebind<std::uint16_t, D32> d16;
   const std::int32_t* words = reinterpret_cast<const std::int32_t*>(packed);
   const std::size_t n = hn::Lanes(d), count = static_cast<std::size_t>(width);
-  const auto byte = hn::Set(d, 255), one = hn::Set(d, 1);
+  const auto one = hn::Set(d, 1);
+#if HWY_TARGET == HWY_AVX3 || HWY_TARGET == HWY_AVX3_DL
+  // 16-bit lane j of eight widened pixels takes the weight of pixel j / 4 (the low half of its
+  // 32-bit lane; the second eight pixels start at lane 8); the packed output lane k takes channel
+  // k mod 3 of pixel k / 3.
+  alignas(64) std::uint16_t spreadIndex[2][32], packIndex[32];
+  for (int j = 0; j < 32; ++j) {
+    spreadIndex[0][j] = static_cast<std::uint16_t>(2 * (j / 4));
+    spreadIndex[1][j] = static_cast<std::uint16_t>(2 * (8 + j / 4));
+    packIndex[j] = static_cast<std::uint16_t>(j < 24 ? 4 * (j / 3) + j % 3 : 0);
+  }
+  const __m512i spreadLow = _mm512_load_si512(spreadIndex[0]), spreadHigh = _mm512_load_si512(spreadIndex[1]);
+  const __m512i packThree = _mm512_load_si512(packIndex);
+  (void)d16;
+#else
+  const auto byte = hn::Set(d, 255);
+#endif
   for (std::size_t x = 0; x < count; x += n) {
     const auto index = hn::LoadU(d, first + x), w = hn::LoadU(d, weight + x);
     const std::int32_t base = first[x];
@@ -201,12 +217,28 @@ void StretchGather(std::uint16_t* out, const std::uint32_t* packed, const std::i
       a = hn::GatherIndex(d, words, index);
       b = hn::GatherIndex(d, words, hn::Add(index, one));
     }
+#if HWY_TARGET == HWY_AVX3 || HWY_TARGET == HWY_AVX3_DL
+    // Eight pixels at a time in 16-bit lanes, their words' bytes blue, green, red, 0 widened in
+    // place: no channel is taken apart, and one word permute drops the fourth lanes. The sums
+    // wrap in 16 bits but their values, a · (256 − w) + b · w, lie within 0 … 65280.
+    auto eight = [&](__m256i aBytes, __m256i bBytes, const __m512i& spread) {
+      const __m512i wa = _mm512_cvtepu8_epi16(aBytes), wb = _mm512_cvtepu8_epi16(bBytes);
+      const __m512i weights = _mm512_permutexvar_epi16(spread, w.raw);
+      const __m512i v = _mm512_add_epi16(_mm512_slli_epi16(wa, 8), _mm512_mullo_epi16(_mm512_sub_epi16(wb, wa), weights));
+      return _mm512_permutexvar_epi16(packThree, v);
+    };
+    _mm512_storeu_si512(out + 3 * x,
+                        eight(_mm512_castsi512_si256(a.raw), _mm512_castsi512_si256(b.raw), spreadLow));
+    _mm512_storeu_si512(out + 3 * x + 24, eight(_mm512_extracti64x4_epi64(a.raw, 1),
+                                                 _mm512_extracti64x4_epi64(b.raw, 1), spreadHigh));
+#else
     auto channel = [&](auto shifted) {
       const auto ac = hn::And(shifted(a), byte), bc = hn::And(shifted(b), byte);
       return hn::DemoteTo(d16, hn::Add(hn::ShiftLeft<8>(ac), hn::Mul(hn::Sub(bc, ac), w)));
     };
     hn::StoreInterleaved3(channel([](auto v) { return v; }), channel([](auto v) { return hn::ShiftRight<8>(v); }),
                           channel([](auto v) { return hn::ShiftRight<16>(v); }), d16, out + 3 * x);
+#endif
   }
 }
 
