@@ -372,9 +372,10 @@ void brightnessTint(Bitmap& target, const Bitmap& overlay, int factorPercent, Pr
   requireOverlay(overlay);
   if (target.empty()) return;
   ProgressRun run(progress, target.height());
-  const Stretch stretch(overlay, target.width(), target.height());
   const int width = target.width();
   const bool vectors = factorPercent == 100 && simd::vectorKernels();
+  // The vector kernel blends the two stretched rows itself.
+  const Stretch stretch(overlay, target.width(), target.height(), vectors);
   if (vectors || (factorPercent == 100 && unitTintExact())) {
     const std::size_t bytes = static_cast<std::size_t>(width) * 3;
     parallelRows(target.height(), [&](int y0, int y1) {
@@ -383,7 +384,8 @@ void brightnessTint(Bitmap& target, const Bitmap& overlay, int factorPercent, Pr
       for (int y = y0; y < y1; ++y) {
         std::uint8_t* p = target.row(y);
         if (vectors) {
-          simd::brightnessTintRow(p, reader.row(y), width);
+          const Stretch::Reader::Rows o = reader.rows(y);
+          simd::brightnessTintRow(p, o.upper, o.lower, o.upperWeight, o.lowerWeight, width);
         } else {
           channelSums(sums.data(), p, width);
           unitTintRow(p, sums.data(), reader.row(y), bytes);

@@ -272,30 +272,6 @@ HWY_INLINE V16 unitTint(V16 ov, V16 sum, V16 sum32, V16 times600) {
   return hn::IfThenElse(oddHalf, hn::Sub(q, one), q);
 }
 
-// `constants` holds 600, passed as data so the compiler multiplies by it instead of expanding the
-// product into shifts and adds.
-void BrightnessTintRow(std::uint8_t* row, const std::uint8_t* overlay, int width, const std::int16_t* constants) {
-  const V16 times600 = hn::Set(D16(), constants[0]);
-  const std::size_t n = hn::Lanes(D8());
-  std::size_t x = 0;
-  forEachWideBlock(row, width, [&](WidePlanes& p) {
-    WidePlanes o;
-    if (x + n <= static_cast<std::size_t>(width)) {
-      o.load(overlay + 3 * x);
-    } else {
-      HWY_ALIGN std::uint8_t buffer[3 * HWY_MAX_BYTES] = {};
-      std::memcpy(buffer, overlay + 3 * x, 3 * (static_cast<std::size_t>(width) - x));
-      o.load(buffer);
-    }
-    x += n;
-    for (int h = 0; h < 2; ++h) {
-      const V16 sum = hn::Add(hn::Add(p.plane[0][h], p.plane[1][h]), p.plane[2][h]);
-      const V16 sum32 = hn::ShiftLeft<5>(sum);
-      for (int c = 0; c < 3; ++c) p.plane[c][h] = unitTint(o.plane[c][h], sum, sum32, times600);
-    }
-  });
-}
-
 // The overlay bytes of the vertical blend, as BlendOverlayRows writes them, of a vector's worth of
 // channel values from the padded stretched rows.
 HWY_INLINE V8 blendedOverlay(const std::uint16_t* upper, const std::uint16_t* lower, V16 wu, V16 wl) {
@@ -309,6 +285,32 @@ HWY_INLINE V8 blendedOverlay(const std::uint16_t* upper, const std::uint16_t* lo
     return hn::BitCast(D16(), hn::ShiftRight<8>(hn::Add(v, hn::Set(du, 128))));
   };
   return narrowClamped(half(0), half(n));
+}
+
+// The overlay is blended from its two stretched rows on the way (no lower row: upper alone), a
+// block at a time through a buffer in the cache. `constants` holds 600, passed as data so the
+// compiler multiplies by it instead of expanding the product into shifts and adds.
+void BrightnessTintRow(std::uint8_t* row, const std::uint16_t* upper, const std::uint16_t* lower,
+                       std::uint16_t upperWeight, std::uint16_t lowerWeight, int width, const std::int16_t* constants) {
+  const V16 times600 = hn::Set(D16(), constants[0]);
+  const V16 wu = hn::Set(D16(), static_cast<std::int16_t>(upperWeight)), wl = hn::Set(D16(), static_cast<std::int16_t>(lowerWeight));
+  const std::size_t n = hn::Lanes(D8());
+  std::size_t x = 0;
+  forEachWideBlock(row, width, [&](WidePlanes& p) {
+    HWY_ALIGN std::uint8_t overlay[3 * HWY_MAX_BYTES];
+    for (std::size_t j = 0; j < 3; ++j) {
+      const std::size_t at = 3 * x + j * n;
+      hn::Store(blendedOverlay(upper + at, lower == nullptr ? nullptr : lower + at, wu, wl), D8(), overlay + j * n);
+    }
+    WidePlanes o;
+    o.load(overlay);
+    x += n;
+    for (int h = 0; h < 2; ++h) {
+      const V16 sum = hn::Add(hn::Add(p.plane[0][h], p.plane[1][h]), p.plane[2][h]);
+      const V16 sum32 = hn::ShiftLeft<5>(sum);
+      for (int c = 0; c < 3; ++c) p.plane[c][h] = unitTint(o.plane[c][h], sum, sum32, times600);
+    }
+  });
 }
 
 // c' = c + |d| where the overlay value is on the raising side of the threshold, c − |d| elsewhere,
@@ -356,7 +358,10 @@ void StretchGather(std::uint16_t*, const std::uint32_t*, const std::int32_t*, co
 void BlendOverlayRows(std::uint8_t*, const std::uint16_t*, const std::uint16_t*, std::uint16_t, std::uint16_t, std::size_t) {
   HWY_ABORT("no vector target");
 }
-void BrightnessTintRow(std::uint8_t*, const std::uint8_t*, int, const std::int16_t*) { HWY_ABORT("no vector target"); }
+void BrightnessTintRow(std::uint8_t*, const std::uint16_t*, const std::uint16_t*, std::uint16_t, std::uint16_t, int,
+                       const std::int16_t*) {
+  HWY_ABORT("no vector target");
+}
 void OffsetTintRow(std::uint8_t*, const std::uint16_t*, const std::uint16_t*, std::uint16_t, std::uint16_t, std::size_t,
                    const std::uint8_t*, std::uint8_t, bool) {
   HWY_ABORT("no vector target");
@@ -423,8 +428,9 @@ void blendOverlayRows(std::uint8_t* out, const std::uint16_t* upper, const std::
   HWY_DYNAMIC_DISPATCH(BlendOverlayRows)(out, upper, lower, upperWeight, lowerWeight, count);
 }
 
-void brightnessTintRow(std::uint8_t* row, const std::uint8_t* overlay, int width) noexcept {
-  HWY_DYNAMIC_DISPATCH(BrightnessTintRow)(row, overlay, width, kTintConstants);
+void brightnessTintRow(std::uint8_t* row, const std::uint16_t* upper, const std::uint16_t* lower,
+                       std::uint16_t upperWeight, std::uint16_t lowerWeight, int width) noexcept {
+  HWY_DYNAMIC_DISPATCH(BrightnessTintRow)(row, upper, lower, upperWeight, lowerWeight, width, kTintConstants);
 }
 
 void offsetTintRow(std::uint8_t* bytes, const std::uint16_t* upper, const std::uint16_t* lower,

@@ -64,8 +64,10 @@ void stretchGather(std::uint16_t* out, const std::uint32_t* packed, const std::i
 void blendOverlayRows(std::uint8_t* out, const std::uint16_t* upper, const std::uint16_t* lower,
                       std::uint16_t upperWeight, std::uint16_t lowerWeight, std::size_t count) noexcept;
 // The unit brightness tint: each channel c of a pixel becomes round-half-even(ov · S / 600),
-// clamped, S the pixel's B + G + R and ov the same channel of the overlay row.
-void brightnessTintRow(std::uint8_t* row, const std::uint8_t* overlay, int width) noexcept;
+// clamped, S the pixel's B + G + R and ov the same channel of the overlay row that blendOverlayRows
+// gives from the same (padded) rows and weights.
+void brightnessTintRow(std::uint8_t* row, const std::uint16_t* upper, const std::uint16_t* lower,
+                       std::uint16_t upperWeight, std::uint16_t lowerWeight, int width) noexcept;
 // The offset tint over a run of channel bytes: byte + sizes[ov] where ov ≥ threshold (ov < threshold
 // when falling), byte − sizes[ov] elsewhere, clamped to 0 … 255; ov the overlay value that
 // blendOverlayRows gives from the same (padded) rows and weights.
