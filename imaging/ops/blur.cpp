@@ -2,6 +2,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <stdexcept>
 #include <type_traits>
 
 #include "imaging/ops/blur_internal.h"
@@ -63,7 +64,8 @@ void storeAsFloats(const float* __restrict acc, float* __restrict out, int m) {
 }
 
 // Eight pairs at once: the sums go through memory once per eight pairs instead of once per pair.
-// The order of the additions does not matter, since every partial sum is exact.
+// The order of the additions does not matter, since every partial sum is exact; one running sum
+// lets each product and its addition be one multiply-add.
 VIRMEYA_VECTOR_CLONES
 void addEightPairs(float* __restrict acc, const float* const* rows, const float* w, int k, int taps, int m) {
   const float* __restrict a0 = rows[k];
@@ -85,8 +87,91 @@ void addEightPairs(float* __restrict acc, const float* const* rows, const float*
   const float w0 = w[k], w1 = w[k + 1], w2 = w[k + 2], w3 = w[k + 3];
   const float w4 = w[k + 4], w5 = w[k + 5], w6 = w[k + 6], w7 = w[k + 7];
   for (int i = 0; i < m; ++i) {
-    acc[i] += ((w0 * (a0[i] + b0[i]) + w1 * (a1[i] + b1[i])) + (w2 * (a2[i] + b2[i]) + w3 * (a3[i] + b3[i]))) +
-              ((w4 * (a4[i] + b4[i]) + w5 * (a5[i] + b5[i])) + (w6 * (a6[i] + b6[i]) + w7 * (a7[i] + b7[i])));
+    acc[i] = acc[i] + w0 * (a0[i] + b0[i]) + w1 * (a1[i] + b1[i]) + w2 * (a2[i] + b2[i]) + w3 * (a3[i] + b3[i]) +
+             w4 * (a4[i] + b4[i]) + w5 * (a5[i] + b5[i]) + w6 * (a6[i] + b6[i]) + w7 * (a7[i] + b7[i]);
+  }
+}
+
+// Four pairs, for what eight at a time leave over.
+VIRMEYA_VECTOR_CLONES
+void addFourPairs(float* __restrict acc, const float* const* rows, const float* w, int k, int taps, int m) {
+  const float* __restrict a0 = rows[k];
+  const float* __restrict b0 = rows[taps - 1 - k];
+  const float* __restrict a1 = rows[k + 1];
+  const float* __restrict b1 = rows[taps - 2 - k];
+  const float* __restrict a2 = rows[k + 2];
+  const float* __restrict b2 = rows[taps - 3 - k];
+  const float* __restrict a3 = rows[k + 3];
+  const float* __restrict b3 = rows[taps - 4 - k];
+  const float w0 = w[k], w1 = w[k + 1], w2 = w[k + 2], w3 = w[k + 3];
+  for (int i = 0; i < m; ++i) {
+    acc[i] = acc[i] + w0 * (a0[i] + b0[i]) + w1 * (a1[i] + b1[i]) + w2 * (a2[i] + b2[i]) + w3 * (a3[i] + b3[i]);
+  }
+}
+
+// The pairs k … half − 1 of one output row (fewer than eight).
+void addRemainingPairs(float* acc, const float* const* rows, const float* w, int k, int taps, int m) {
+  const int half = taps / 2;
+  for (; k + 4 <= half; k += 4) addFourPairs(acc, rows, w, k, taps, m);
+  for (; k < half; ++k) addPair(acc, rows[k], rows[taps - 1 - k], w[k], m);
+}
+
+// Two neighbouring output rows at once: out0 sums rows[0 … taps), out1 rows[1 … taps]. Pair j of
+// out0 is (lower[j], upper[j + 1]) and of out1 (lower[j + 1], upper[j]), so the eighteen rows loaded
+// serve sixteen pairs, where one row at a time loads two rows per pair.
+VIRMEYA_VECTOR_CLONES
+void addEightPairsTwice(float* __restrict acc0, float* __restrict acc1, const float* const* rows, const float* w, int k,
+                        int taps, int m) {
+  const float* __restrict l0 = rows[k];
+  const float* __restrict l1 = rows[k + 1];
+  const float* __restrict l2 = rows[k + 2];
+  const float* __restrict l3 = rows[k + 3];
+  const float* __restrict l4 = rows[k + 4];
+  const float* __restrict l5 = rows[k + 5];
+  const float* __restrict l6 = rows[k + 6];
+  const float* __restrict l7 = rows[k + 7];
+  const float* __restrict l8 = rows[k + 8];
+  const float* __restrict u0 = rows[taps - k];
+  const float* __restrict u1 = rows[taps - 1 - k];
+  const float* __restrict u2 = rows[taps - 2 - k];
+  const float* __restrict u3 = rows[taps - 3 - k];
+  const float* __restrict u4 = rows[taps - 4 - k];
+  const float* __restrict u5 = rows[taps - 5 - k];
+  const float* __restrict u6 = rows[taps - 6 - k];
+  const float* __restrict u7 = rows[taps - 7 - k];
+  const float* __restrict u8 = rows[taps - 8 - k];
+  const float w0 = w[k], w1 = w[k + 1], w2 = w[k + 2], w3 = w[k + 3];
+  const float w4 = w[k + 4], w5 = w[k + 5], w6 = w[k + 6], w7 = w[k + 7];
+  for (int i = 0; i < m; ++i) {
+    const float x1 = l1[i], x2 = l2[i], x3 = l3[i], x4 = l4[i], x5 = l5[i], x6 = l6[i], x7 = l7[i];
+    const float y1 = u1[i], y2 = u2[i], y3 = u3[i], y4 = u4[i], y5 = u5[i], y6 = u6[i], y7 = u7[i];
+    acc0[i] = acc0[i] + w0 * (l0[i] + y1) + w1 * (x1 + y2) + w2 * (x2 + y3) + w3 * (x3 + y4) + w4 * (x4 + y5) +
+              w5 * (x5 + y6) + w6 * (x6 + y7) + w7 * (x7 + u8[i]);
+    acc1[i] = acc1[i] + w0 * (x1 + u0[i]) + w1 * (x2 + y1) + w2 * (x3 + y2) + w3 * (x4 + y3) + w4 * (x5 + y4) +
+              w5 * (x6 + y5) + w6 * (x7 + y6) + w7 * (l8[i] + y7);
+  }
+}
+
+// The largest window gaussianWeights makes.
+constexpr int kMaxTaps = 201;
+
+// Two neighbouring output rows of the vertical pass from the taps + 1 rows they need.
+void convolveTwoRuns(const float* const* rows, int n, const float* w, int taps, std::uint8_t* out0, std::uint8_t* out1) {
+  const int half = taps / 2;
+  constexpr int kChunk = 512;
+  alignas(64) float acc0[kChunk], acc1[kChunk];
+  const float* shifted[kMaxTaps + 1];
+  for (int base = 0; base < n; base += kChunk) {
+    const int m = std::min(kChunk, n - base);
+    for (int k = 0; k <= taps; ++k) shifted[k] = rows[k] + base;
+    startSums(acc0, shifted[half], w[half], m);
+    startSums(acc1, shifted[half + 1], w[half], m);
+    int k = 0;
+    for (; k + 8 <= half; k += 8) addEightPairsTwice(acc0, acc1, shifted, w, k, taps, m);
+    addRemainingPairs(acc0, shifted, w, k, taps, m);
+    addRemainingPairs(acc1, shifted + 1, w, k, taps, m);
+    store(acc0, out0 + base, m);
+    store(acc1, out1 + base, m);
   }
 }
 
@@ -95,19 +180,19 @@ void convolveRun(const float* const* rows, int n, const float* w, int taps, Out*
   const int half = taps / 2;
   constexpr int kChunk = 512;
   alignas(64) float acc[kChunk];
-  std::vector<const float*> shifted(static_cast<std::size_t>(n > kChunk ? taps : 0));
+  const float* shifted[kMaxTaps];
   for (int base = 0; base < n; base += kChunk) {
     const int m = std::min(kChunk, n - base);
     // The row pointers of this chunk.
     const float* const* r = rows;
     if (base != 0) {
-      for (int k = 0; k < taps; ++k) shifted[static_cast<std::size_t>(k)] = rows[k] + base;
-      r = shifted.data();
+      for (int k = 0; k < taps; ++k) shifted[k] = rows[k] + base;
+      r = shifted;
     }
     startSums(acc, r[half], w[half], m);
     int k = 0;
     for (; k + 8 <= half; k += 8) addEightPairs(acc, r, w, k, taps, m);
-    for (; k < half; ++k) addPair(acc, r[k], r[taps - 1 - k], w[k], m);
+    addRemainingPairs(acc, r, w, k, taps, m);
     if constexpr (std::is_same_v<Out, float>) {
       storeAsFloats(acc, out + base, m);
     } else {
@@ -135,6 +220,7 @@ void blurPlane(std::uint8_t* data, std::ptrdiff_t stride, int width, int height,
                const std::vector<int>& weights) {
   const int taps = static_cast<int>(weights.size());
   if (taps <= 1 || width == 0 || height == 0) return;
+  if (taps > kMaxTaps || taps % 2 == 0) throw std::invalid_argument("blurPlane: an odd window of at most 201 taps");
   const std::vector<float> w(weights.begin(), weights.end());
   const int half = taps / 2;
   const int rowBytes = width * channels;
@@ -156,14 +242,15 @@ void blurPlane(std::uint8_t* data, std::ptrdiff_t stride, int width, int height,
   }
   constexpr int kRingBytes = 256 * 1024;
   // At least 512 bytes, more than the widest neighbourhood (100 pixels of 3 bytes).
-  const int chunk = std::min(rowBytes, std::max(512, kRingBytes / (taps * static_cast<int>(sizeof(float))) / 64 * 64));
+  const int chunk = std::min(rowBytes, std::max(512, kRingBytes / ((taps + 1) * static_cast<int>(sizeof(float))) / 64 * 64));
   parallelRows(bands, [&](int i0, int i1) {
-    std::vector<float> ring(static_cast<std::size_t>(taps) * chunk);
+    const int ringRows = taps + 1;  // two output rows at a time
+    std::vector<float> ring(static_cast<std::size_t>(ringRows) * chunk);
     std::vector<float> padded(static_cast<std::size_t>(chunk + 2 * edgeBytes));
     std::vector<std::uint8_t> leftEdge, nextLeftEdge;
-    std::vector<const float*> rows(static_cast<std::size_t>(taps)), across(static_cast<std::size_t>(taps));
+    std::vector<const float*> rows(static_cast<std::size_t>(ringRows)), across(static_cast<std::size_t>(taps));
     for (int k = 0; k < taps; ++k) across[static_cast<std::size_t>(k)] = padded.data() + k * channels;
-    auto slot = [&](int r) { return ring.data() + static_cast<std::size_t>(((r % taps) + taps) % taps) * chunk; };
+    auto slot = [&](int r) { return ring.data() + static_cast<std::size_t>(((r % ringRows) + ringRows) % ringRows) * chunk; };
     for (int band = i0; band < i1; ++band) {
       const int s = bandStart(band), e = bandStart(band + 1);
       leftEdge.resize(static_cast<std::size_t>(e - s) * edgeBytes);
@@ -205,7 +292,14 @@ void blurPlane(std::uint8_t* data, std::ptrdiff_t stride, int width, int height,
           convolveRun(across.data(), m, w.data(), taps, slot(r));
         };
         for (int r = s - half; r < s + half; ++r) load(r);
-        for (int y = s; y < e; ++y) {
+        int y = s;
+        for (; y + 2 <= e; y += 2) {
+          load(y + half);
+          load(y + 1 + half);
+          for (int k = 0; k <= taps; ++k) rows[static_cast<std::size_t>(k)] = slot(y - half + k);
+          convolveTwoRuns(rows.data(), m, w.data(), taps, data + y * stride + c0, data + (y + 1) * stride + c0);
+        }
+        if (y < e) {
           load(y + half);
           for (int k = 0; k < taps; ++k) rows[static_cast<std::size_t>(k)] = slot(y - half + k);
           convolveRun(rows.data(), m, w.data(), taps, data + y * stride + c0);

@@ -8,7 +8,8 @@
 namespace virmeya::ops {
 
 // Convolves a plane of width × height pixels of `channels` interleaved bytes with the symmetric
-// 65536-normalised kernel `weights`, horizontally then vertically; edges repeat.
+// 65536-normalised kernel `weights` (an odd number of taps, at most 201, as gaussianWeights makes),
+// horizontally then vertically; edges repeat.
 void blurPlane(std::uint8_t* data, std::ptrdiff_t stride, int width, int height, int channels,
                const std::vector<int>& weights);
 
