@@ -287,6 +287,44 @@ HWY_INLINE V8 blendedOverlay(const std::uint16_t* upper, const std::uint16_t* lo
   return narrowClamped(half(0), half(n));
 }
 
+#if HWY_TARGET == HWY_AVX3_DL
+// 16-bit lane k of plane c takes value 3k + c of three interleaved vectors of 32 values, the
+// first two through a two-register permute, the third merged under the mask.
+struct WordPlaneTables {
+  alignas(64) std::uint16_t index[3][32];
+  std::uint32_t fromThird[3];
+};
+inline constexpr WordPlaneTables kWordPlanes = [] {
+  WordPlaneTables t{};
+  for (int c = 0; c < 3; ++c)
+    for (int k = 0; k < 32; ++k) {
+      t.index[c][k] = static_cast<std::uint16_t>((3 * k + c) & 63);
+      if (3 * k + c >= 64) t.fromThird[c] |= std::uint32_t{1} << k;
+    }
+  return t;
+}();
+
+// The blended overlay of a block of 64 pixels, as blendedOverlay gives it, straight into 16-bit
+// planes in WidePlanes' order: the values never pass through bytes.
+HWY_INLINE void blendedOverlayPlanes(WidePlanes& o, const std::uint16_t* upper, const std::uint16_t* lower, V16 wu, V16 wl) {
+  const hn::RebindToUnsigned<D16> du;
+  const auto uw = hn::BitCast(du, wu), lw = hn::BitCast(du, wl), half = hn::Set(du, 128);
+  __m512i v[6];
+  for (int j = 0; j < 6; ++j) {
+    auto value = hn::LoadU(du, upper + 32 * j);
+    if (lower != nullptr) value = hn::Add(hn::MulHigh(value, uw), hn::MulHigh(hn::LoadU(du, lower + 32 * j), lw));
+    v[j] = hn::ShiftRight<8>(hn::Add(value, half)).raw;
+  }
+  for (int c = 0; c < 3; ++c) {
+    const __m512i index = _mm512_load_si512(kWordPlanes.index[c]);
+    for (int h = 0; h < 2; ++h) {
+      o.plane[c][h] = V16{_mm512_mask_permutexvar_epi16(_mm512_permutex2var_epi16(v[3 * h], index, v[3 * h + 1]),
+                                                        kWordPlanes.fromThird[c], index, v[3 * h + 2])};
+    }
+  }
+}
+#endif
+
 // The overlay is blended from its two stretched rows on the way (no lower row: upper alone), a
 // block at a time through a buffer in the cache. `constants` holds 600, passed as data so the
 // compiler multiplies by it instead of expanding the product into shifts and adds.
@@ -297,13 +335,17 @@ void BrightnessTintRow(std::uint8_t* row, const std::uint16_t* upper, const std:
   const std::size_t n = hn::Lanes(D8());
   std::size_t x = 0;
   forEachWideBlock(row, width, [&](WidePlanes& p) {
+    WidePlanes o;
+#if HWY_TARGET == HWY_AVX3_DL
+    blendedOverlayPlanes(o, upper + 3 * x, lower == nullptr ? nullptr : lower + 3 * x, wu, wl);
+#else
     HWY_ALIGN std::uint8_t overlay[3 * HWY_MAX_BYTES];
     for (std::size_t j = 0; j < 3; ++j) {
       const std::size_t at = 3 * x + j * n;
       hn::Store(blendedOverlay(upper + at, lower == nullptr ? nullptr : lower + at, wu, wl), D8(), overlay + j * n);
     }
-    WidePlanes o;
     o.load(overlay);
+#endif
     x += n;
     for (int h = 0; h < 2; ++h) {
       const V16 sum = hn::Add(hn::Add(p.plane[0][h], p.plane[1][h]), p.plane[2][h]);
