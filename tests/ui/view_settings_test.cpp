@@ -336,7 +336,7 @@ TEST(WindowContent, SkinsAreCompleteSheetsWhosePicturesExist) {
     // Every control the window shows has its rules, disabled states included.
     for (const char* rule : {"QMenu::item:selected", "QPushButton:disabled", "QComboBox:disabled", "QSlider::handle",
                              "QScrollBar::handle", "QTabBar::tab:selected", "QCheckBox::indicator:checked",
-                             "#MegaTabs QToolButton:checked", "#sPanel1", "QStatusBar", "QProgressBar::chunk"}) {
+                             "QToolButton[checkable=\"true\"]:checked", "#sPanel1", "QStatusBar", "QProgressBar::chunk"}) {
       EXPECT_TRUE(sheet.contains(QLatin1String(rule))) << name.toStdString() << ": " << rule;
     }
     for (auto it = picture.globalMatch(sheet); it.hasNext();) {

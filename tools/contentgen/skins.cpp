@@ -52,7 +52,7 @@ QMenu::right-arrow { image: url(@SKIN@/arrow-right.png); width: 10px; height: 10
 #SkinColumns QPushButton:checked { background: {ACCENT}; color: {ACCENTTEXT}; font-weight: bold; image: none; }
 
 #sPanel1 { background: qlineargradient(x1:0, y1:0, x2:0, y2:1, stop:0 {BARTOP}, stop:1 {BARBOTTOM}); border: none; border-bottom: 1px solid {BAREDGE}; }
-#sPanel1 QToolButton { background: transparent; border: 1px solid transparent; border-radius: 8px; }
+#sPanel1 QToolButton { background: transparent; border: 1px solid transparent; border-radius: 8px; margin: 0px; padding: 0px; }
 #sPanel1 QToolButton:hover { background: {BARHOVER}; border-color: {BARHOVEREDGE}; }
 #sPanel1 QToolButton:pressed, #sPanel1 QToolButton:checked { background: {BARCHECKED}; border-color: {BARCHECKEDEDGE}; }
 #sPanel1 QToolButton:disabled { background: transparent; border-color: transparent; }
@@ -72,11 +72,12 @@ QPushButton:disabled { background: {DISBG}; color: {DISABLED}; border-color: {DI
 #MainModa QPushButton { min-height: 26px; font-weight: bold; }
 
 QToolButton { color: {TEXT}; }
-#MegaTabs QToolButton { background: {TAB}; color: {TABTEXT}; border: 1px solid {EDGE}; border-radius: 4px; padding: 3px 4px; margin: 1px 0px; }
-#MegaTabs QToolButton:hover { background: {TABHOVER}; border-color: {ACCENT}; }
-#MegaTabs QToolButton:checked { background: {ACCENT}; color: {ACCENTTEXT}; border-color: {ACCENT}; font-weight: bold; }
-#MegaTabs QToolButton:disabled { color: {DISABLED}; }
-#MegaTabs > QStackedWidget { background: {PAGE}; border: 1px solid {EDGE}; border-radius: 4px; }
+/* Rows of latching buttons that act as the tabs of a page (effect categories, Edit tabs). */
+QToolButton[checkable="true"] { background: {TAB}; color: {TABTEXT}; border: 1px solid {EDGE}; border-radius: 4px; padding: 3px 4px; margin: 1px 0px; }
+QToolButton[checkable="true"]:hover { background: {TABHOVER}; border-color: {ACCENT}; }
+QToolButton[checkable="true"]:checked { background: {ACCENT}; color: {ACCENTTEXT}; border-color: {ACCENT}; font-weight: bold; }
+QToolButton[checkable="true"]:disabled { color: {DISABLED}; }
+#MegaTabs > QStackedWidget, #EditPanel > QStackedWidget { background: {PAGE}; border: 1px solid {EDGE}; border-radius: 4px; }
 #ViewPana { background: {VIEWPANA}; border: none; border-top: 1px solid {EDGE}; border-bottom: 1px solid {EDGE}; }
 #ViewPana QPushButton { padding: 3px 6px; }
 #ViewPana QToolButton { background: transparent; border: 1px solid transparent; border-radius: 4px; padding: 2px; }
@@ -361,10 +362,10 @@ std::vector<Skin> skins() {
         {"HANDLEBOTTOM", "#ffffff"}, {"HANDLEEDGE", "#ffe600"}, {"SCROLL", "#000000"}, {"SCROLLHANDLE", "#ffffff"},
         {"VIEWPANA", "#000000"}, {"STATUS", "#000000"}},
        "QWidget { font-weight: bold; }\n"
-       "#MegaTabs QToolButton { padding: 2px 1px; font-weight: normal; }\n"
-       "#MegaTabs QToolButton:checked { font-weight: bold; }\n"
+       "QToolButton[checkable=\"true\"] { padding: 2px 1px; font-weight: normal; }\n"
+       "QToolButton[checkable=\"true\"]:checked { font-weight: bold; }\n"
        "QStatusBar QLabel, #ViewPana QPushButton { font-weight: normal; }\n"
-       "QPushButton, QComboBox, #MegaTabs QToolButton, QCheckBox::indicator, QRadioButton::indicator { border-width: 2px; }\n"
+       "QPushButton, QComboBox, QToolButton[checkable=\"true\"], QCheckBox::indicator, QRadioButton::indicator { border-width: 2px; }\n"
        "QPushButton:focus, QComboBox:focus, QSlider:focus { outline: 2px solid #00e5ff; }\n"
        "QPushButton:disabled { border-style: dashed; }\n"
        "#sPanel1 { border-bottom: 2px solid #ffffff; }\n"},
