@@ -35,15 +35,49 @@ void requireOverlay(const Bitmap& overlay) {
 }
 
 // c' = min(255, c + round(ov · b / 100)) with 0 ≤ b ≤ 100, in 16-bit lanes the compiler vectorises:
-// q = ⌊(ov · b + 50) / 100⌋, one less on an exact half with q odd.
+// q = ⌊(ov · b + 50) / 100⌋ by a multiply-high (exact below 43 690; t is at most 25 550), one less on an
+// exact half with q odd.
+constexpr std::uint32_t kDiv100Magic = 41944;  // ⌈2^22 / 100⌉
+
 void additiveRow(std::uint8_t* __restrict p, const std::uint8_t* __restrict o, std::uint16_t b, std::size_t n) {
   for (std::size_t i = 0; i < n; ++i) {
     const std::uint16_t t = static_cast<std::uint16_t>(o[i] * b + 50);
-    std::uint16_t q = static_cast<std::uint16_t>(t / 100);
-    const std::uint16_t half = static_cast<std::uint16_t>(t == q * 100 ? 1 : 0);
+    std::uint16_t q = static_cast<std::uint16_t>(static_cast<std::uint16_t>((t * kDiv100Magic) >> 16) >> 6);
+    const std::uint16_t half = static_cast<std::uint16_t>(t == static_cast<std::uint16_t>(q * 100) ? 1 : 0);
     q = static_cast<std::uint16_t>(q - (half & q));
     const std::uint16_t sum = static_cast<std::uint16_t>(p[i] + q);
     p[i] = static_cast<std::uint8_t>(sum > 255 ? 255 : sum);
+  }
+}
+
+// One row of the brightened copy merged through its alpha, all in 16-bit lanes, alpha given per byte
+// (the overlay's red repeated for the three channels). The copy's value s = 1 + ⌊(v − 1) · f / 256⌋
+// with f = 256 · high + low, so every product fits 16 bits; the merge
+// v + ⌊a · (op − v) / 256⌋ is taken on |op − v| with the floor's rounding for either sign.
+template <BlendOp Op>
+void blendedLightRow(std::uint8_t* __restrict p, const std::uint8_t* __restrict alpha, std::size_t n,
+                     std::uint16_t high, std::uint16_t low) {
+  for (std::size_t i = 0; i < n; ++i) {
+    const std::uint16_t v = p[i];
+    const std::uint16_t vm = static_cast<std::uint16_t>(v == 0 ? 0 : v - 1);
+    std::uint16_t s = static_cast<std::uint16_t>(1 + vm * high + ((vm * low) >> 8));
+    s = v == 0 ? 0 : (s > 255 ? 255 : s);
+    std::uint16_t op;
+    if constexpr (Op == BlendOp::Lighten) {
+      op = s > v ? s : v;
+    } else if constexpr (Op == BlendOp::Screen) {
+      op = static_cast<std::uint16_t>(255 - (((255 - v) * (255 - s)) >> 8));
+    } else {  // hard light
+      const std::uint16_t up = static_cast<std::uint16_t>(255 - (((255 - v) * (255 - s)) >> 7));
+      const std::uint16_t down = static_cast<std::uint16_t>((s * v) >> 7);
+      op = s >= 128 ? up : down;
+    }
+    const std::uint16_t a = alpha[i];
+    const std::uint16_t rise = static_cast<std::uint16_t>(op >= v ? op - v : 0);
+    const std::uint16_t fall = static_cast<std::uint16_t>(op < v ? v - op : 0);
+    const std::uint16_t gain = static_cast<std::uint16_t>((a * rise) >> 8);
+    const std::uint16_t loss = static_cast<std::uint16_t>((a * fall + 255) >> 8);  // the floor of a negative step
+    p[i] = static_cast<std::uint8_t>(v + gain - loss);
   }
 }
 
@@ -109,12 +143,32 @@ void BlendedLight(Bitmap& photo, const Bitmap& overlay, LightMode mode, int brig
   if (photo.empty()) return;
   const BlendOp op = lightModeOperation(mode);
   const int gain = lightCopyGain(lightCopyBrightness(brightness));
-  std::array<std::uint8_t, 256> brighten{};
-  for (int v = 0; v < 256; ++v) brighten[static_cast<std::size_t>(v)] = static_cast<std::uint8_t>(brightenedValue(v, gain));
-  const OverlayRows rows(overlay, photo.width(), photo.height());
   const int width = photo.width();
   const auto bytes = static_cast<std::size_t>(width) * 3;
   ProgressRun run(progress, photo.height());
+  if (op == BlendOp::Lighten || op == BlendOp::HardLight || op == BlendOp::Screen) {
+    if (gain >= 0 && gain < 1024) {
+      // The overlay's red as the alpha of every byte.
+      const Bitmap grey = redInAllChannels(overlay);
+      const OverlayRows rows(grey, width, photo.height());
+      const auto high = static_cast<std::uint16_t>(gain >> 8), low = static_cast<std::uint16_t>(gain & 255);
+      const auto row = op == BlendOp::Lighten  ? &blendedLightRow<BlendOp::Lighten>
+                       : op == BlendOp::Screen ? &blendedLightRow<BlendOp::Screen>
+                                               : &blendedLightRow<BlendOp::HardLight>;
+      parallelRows(photo.height(), [&](int y0, int y1) {
+        OverlayRows::Reader reader(rows);
+        for (int y = y0; y < y1; ++y) {
+          row(photo.row(y), reader.row(y), bytes, high, low);
+          run.advance();
+        }
+      });
+      return;
+    }
+  }
+  // Colour dodge divides by a value of the copy: the merge's own row kernel with its table.
+  std::array<std::uint8_t, 256> brighten{};
+  for (int v = 0; v < 256; ++v) brighten[static_cast<std::size_t>(v)] = static_cast<std::uint8_t>(brightenedValue(v, gain));
+  const OverlayRows rows(overlay, width, photo.height());
   parallelRows(photo.height(), [&](int y0, int y1) {
     OverlayRows::Reader reader(rows);
     std::vector<std::uint8_t> copy(bytes), alpha(static_cast<std::size_t>(width));

@@ -320,6 +320,19 @@ TEST(NightEffect, ContrastStretchesAboutTheIntegerMeanOfTheShiftedPicture) {
   EXPECT_EQ(photo.pixel(1, 0).b, 63);
 }
 
+TEST(NightEffect, EveryVariantIsThePlatformsShiftAndFinish) {
+  const Bitmap photo = ramp(83, 41);
+  for (int variant = 0; variant < kNightEffectVariantCount; ++variant) {
+    Bitmap fast = photo.clone(), platform = photo.clone();
+    NightEffect(fast, variant);
+    const NightVariant v = nightVariant(variant);
+    IntensityRGBall(platform, -v.red, -v.green, -v.blue);
+    if (v.finish == NightVariant::Finish::Contrast) Contrast(platform, v.amount);
+    if (v.finish == NightVariant::Finish::Saturation) AdjustSaturation(platform, v.amount);
+    EXPECT_TRUE(fast.samePixels(platform)) << variant;
+  }
+}
+
 TEST(NightEffect, SaturationFinishUsesFactors145And220) {
   // White after variant 6's shift is (105, 105, 145); luma 0.3 · 105 + 0.59 · 105 + 0.11 · 145 = 109.4.
   Bitmap v6(1, 1, kWhite), v9(1, 1, kWhite);

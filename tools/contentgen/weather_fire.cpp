@@ -14,8 +14,8 @@ void rain(Canvas& c, std::uint32_t seed, int count, double angle, double length,
   for (int i = 0; i < count; ++i) {
     const double depth = dice.uniform();
     const double len = length * (0.5 + depth), x = dice.range(-0.2, a + 0.2), y = dice.range(-0.1, 1.05);
-    c.streak(x, y, x + len * std::sin(t), y + len * std::cos(t), 0.0012 + 0.0012 * depth,
-             scaled(Rgb{200, 210, 225}, brightness * (0.35 + 0.65 * depth)), 0.3, 1.0);
+    c.streak(x, y, x + len * std::sin(t), y + len * std::cos(t), 0.0015 + 0.0018 * depth,
+             scaled(Rgb{215, 222, 235}, brightness * (0.5 + 0.7 * depth)), 0.3, 1.0);
   }
 }
 
@@ -135,15 +135,16 @@ void sparks(Canvas& c, std::uint32_t seed, int count, double y0, double y1) {
     const double x = dice.range(0, a), y = dice.range(y0, y1), len = dice.range(0.01, 0.05);
     const double t = -kPi / 2 + dice.range(-0.5, 0.5);
     const Rgb colour = fireColour(dice.range(0.55, 0.95));
-    c.streak(x, y, x + len * std::cos(t), y + len * std::sin(t), 0.0035, colour, 0.1, 1.0);
-    c.glow(x + len * std::cos(t), y + len * std::sin(t), 0.003, scaled(colour, 0.8));
+    c.streak(x, y, x + len * std::cos(t), y + len * std::sin(t), 0.005, colour, 0.1, 1.0);
+    c.glow(x + len * std::cos(t), y + len * std::sin(t), 0.005, plus(colour, Rgb{40, 30, 10}));
   }
 }
 
 // A firework: stars flung out from a centre, drooping as they fall, each leaving a fading trail.
 void firework(Canvas& c, Dice& dice, double x, double y, double r, Rgb colour) {
-  c.glow(x, y, r * 0.9, scaled(colour, 0.18));
-  const int n = 70;
+  c.glow(x, y, r * 1.1, scaled(colour, 0.3));
+  const Rgb hot = plus(colour, Rgb{70, 70, 70});  // the stars burn whiter than their trails
+  const int n = 90;
   for (int i = 0; i < n; ++i) {
     const double t = 2 * kPi * i / n + dice.range(-0.03, 0.03), rr = r * dice.range(0.75, 1.05);
     double px = x, py = y;
@@ -151,11 +152,11 @@ void firework(Canvas& c, Dice& dice, double x, double y, double r, Rgb colour) {
     for (int s = 1; s <= steps; ++s) {
       const double f = static_cast<double>(s) / steps;
       const double nx = x + rr * f * std::cos(t), ny = y + rr * f * std::sin(t) + 0.12 * r * f * f;
-      c.streak(px, py, nx, ny, 0.0028, colour, 0.15 + 0.85 * (f - 1.0 / steps), 0.15 + 0.85 * f);
+      c.streak(px, py, nx, ny, 0.0045, colour, 0.2 + 0.8 * (f - 1.0 / steps), 0.2 + 0.8 * f);
       px = nx;
       py = ny;
     }
-    c.glow(px, py, 0.004, plus(colour, Rgb{60, 60, 60}));
+    c.glow(px, py, 0.007, hot);
   }
 }
 
