@@ -65,12 +65,16 @@ void blendedLightRow(std::uint8_t* __restrict p, const std::uint8_t* __restrict 
     std::uint16_t op;
     if constexpr (Op == BlendOp::Lighten) {
       op = s > v ? s : v;
-    } else if constexpr (Op == BlendOp::Screen) {
-      op = static_cast<std::uint16_t>(255 - (((255 - v) * (255 - s)) >> 8));
-    } else {  // hard light
-      const std::uint16_t up = static_cast<std::uint16_t>(255 - (((255 - v) * (255 - s)) >> 7));
-      const std::uint16_t down = static_cast<std::uint16_t>((s * v) >> 7);
-      op = s >= 128 ? up : down;
+    } else {
+      // Products below 2^16, kept in 16 bits so they stay in 16-bit lanes.
+      const auto dark = static_cast<std::uint16_t>(static_cast<std::uint16_t>(255 - v) * static_cast<std::uint16_t>(255 - s));
+      if constexpr (Op == BlendOp::Screen) {
+        op = static_cast<std::uint16_t>(255 - (dark >> 8));
+      } else {  // hard light
+        const auto up = static_cast<std::uint16_t>(255 - (dark >> 7));
+        const auto down = static_cast<std::uint16_t>(static_cast<std::uint16_t>(s * v) >> 7);
+        op = s >= 128 ? up : down;
+      }
     }
     const std::uint16_t a = alpha[i];
     const std::uint16_t rise = static_cast<std::uint16_t>(op >= v ? op - v : 0);
