@@ -10,6 +10,8 @@ packages=(
   libjpeg62-turbo-dev libpng-dev libtiff-dev libgif-dev zlib1g-dev libwebp-dev
   libgtest-dev libgmock-dev libbenchmark-dev libtbb-dev libhwy-dev
   fonts-dejavu-core python3 poppler-utils time
+  libheif-dev libheif-examples libavif-bin webp
+  libexiv2-dev exiv2 liblcms2-dev liblcms2-utils icc-profiles-free colord-data
 )
 missing=()
 for p in "${packages[@]}"; do

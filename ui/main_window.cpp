@@ -195,7 +195,7 @@ const ToolRow kToolRows[] = {
 // The open dialog's filter: one entry for every format we read, then every file.
 const char* const kOpenFilter =
     "Все изображения (*.jpg *.jpeg *.jpe *.jfif *.png *.tif *.tiff *.gif *.bmp *.dib *.rle *.pcx *.ico *.cur "
-    "*.tga *.pbm *.pgm *.ppm *.pnm *.wbmp *.webp);;All Files (*.*)";
+    "*.tga *.pbm *.pgm *.ppm *.pnm *.wbmp *.webp *.heic *.heif *.hif *.avif);;All Files (*.*)";
 
 QFrame* separatorLine(QWidget* parent) {
   auto* line = new QFrame(parent);

@@ -329,6 +329,12 @@ OpenResult Studio::loadPhoto(const QString& path, bool fromDialog) {
   fitToWindow();
   setHistory(false, false);
   setHint(QString::fromUtf8(picture.incomplete ? kIncompleteHint : kOpenedHint));
+  if (!picture.incomplete && !picture.notice.empty()) {
+    // A photo that opened with something to know (a colour profile that could not be used).
+    QString notice = fromStd(picture.notice);
+    notice[0] = notice[0].toUpper();
+    setHint(notice + QLatin1Char('.'));
+  }
   templatePreviewFlag_ = false;
   modifiedFlag_ = false;
   // The mode step for "Редактирование": the Decor tabs follow the mode; no pending layer is left

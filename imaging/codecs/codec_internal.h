@@ -222,6 +222,21 @@ PictureInfo probeWbmp(const std::uint8_t* data, std::size_t size);
 void decodeWebp(const std::uint8_t* data, std::size_t size, DecodedPicture& picture);
 PictureInfo probeWebp(const std::uint8_t* data, std::size_t size);
 Bytes encodeWebp(const Bitmap& bitmap, const WebpOptions& options);
+// HEIC/HEIF and AVIF (told apart by the brands of the file's type box).
+void decodeHeif(const std::uint8_t* data, std::size_t size, DecodedPicture& picture);
+PictureInfo probeHeif(const std::uint8_t* data, std::size_t size);
+bool isAvifBrand(const std::uint8_t* data, std::size_t size);
+
+// Converts a decoded picture with an embedded RGB profile to sRGB in place; a profile that cannot be
+// used leaves the pixels alone and sets the picture's notice.
+void convertToSrgb(DecodedPicture& picture);
+// lcms's sRGB profile, for tagging the files we write.
+Bytes srgbProfile();
+// `file` (a JPEG, TIFF, PNG or WebP of width × height) with `metadata` written into it, GPS left out
+// on request, `thumbnail` (a small JPEG) as its EXIF thumbnail. When exiv2 cannot write it, `file`
+// comes back unchanged.
+Bytes withMetadata(const Bytes& file, int width, int height, const PhotoMetadata& metadata, bool dropGps,
+                   const Bytes& thumbnail);
 
 // BMP pixel data inside an ICO/CUR entry: a BITMAPINFOHEADER without file header, of double
 // height, the colour rows followed by the 1-bit transparency (AND) mask.

@@ -45,6 +45,8 @@ constexpr FormatEntry kFormats[] = {
     {PictureFormat::Pnm, "PNM", " ppm pnm ", true},
     {PictureFormat::Wbmp, "WBMP", " wbmp ", false},
     {PictureFormat::Webp, "WEBP", " webp ", true},
+    {PictureFormat::Heif, "HEIF", " heic heif hif ", false},
+    {PictureFormat::Avif, "AVIF", " avif ", false},
 };
 
 std::string quoted(const std::filesystem::path& path) { return "«" + path.string() + "»"; }
@@ -163,6 +165,8 @@ void startDecoding(DecodedPicture& picture) {
   picture.orientation = 1;
   picture.incomplete = false;
   picture.warning.clear();
+  picture.iccProfile.clear();
+  picture.notice.clear();
 }
 
 // A failed decode leaves the picture empty, whatever it had written.
@@ -193,9 +197,12 @@ void decodeUnwrapped(const std::uint8_t* data, std::size_t size, DecodedPicture&
     case PictureFormat::Pnm: decodePnm(data, size, picture); break;
     case PictureFormat::Wbmp: decodeWbmp(data, size, picture); break;
     case PictureFormat::Webp: decodeWebp(data, size, picture); break;
+    case PictureFormat::Heif:
+    case PictureFormat::Avif: decodeHeif(data, size, picture); break;
     case PictureFormat::Unknown:
       throw ImagingError(ImagingErrorKind::UnknownFormat, "формат файла не распознан");
   }
+  convertToSrgb(picture);
 }
 
 PictureInfo probeUnwrapped(const std::uint8_t* data, std::size_t size) {
@@ -216,6 +223,8 @@ PictureInfo probeUnwrapped(const std::uint8_t* data, std::size_t size) {
     case PictureFormat::Pnm: info = probePnm(data, size); break;
     case PictureFormat::Wbmp: info = probeWbmp(data, size); break;
     case PictureFormat::Webp: info = probeWebp(data, size); break;
+    case PictureFormat::Heif:
+    case PictureFormat::Avif: info = probeHeif(data, size); break;
     case PictureFormat::Unknown:
       throw ImagingError(ImagingErrorKind::UnknownFormat, "формат файла не распознан");
   }
@@ -439,7 +448,30 @@ PictureInfo probePicture(const std::filesystem::path& path) {
   });
 }
 
+namespace {
+
+Bytes encodeWithoutMetadata(const Bitmap& bitmap, PictureFormat format, const WriteOptions& options);
+
+}  // namespace
+
 std::vector<std::uint8_t> encodePicture(const Bitmap& bitmap, PictureFormat format, const WriteOptions& options) {
+  Bytes bytes = encodeWithoutMetadata(bitmap, format, options);
+  const bool hasPlace = format == PictureFormat::Jpeg || format == PictureFormat::Tiff ||
+                        format == PictureFormat::Png || format == PictureFormat::Webp;
+  if (hasPlace && options.metadata != nullptr && !options.metadata->empty()) {
+    Bytes thumbnail;
+    if (options.thumbnail != nullptr && !options.thumbnail->empty()) {
+      thumbnail = encodeJpeg(*options.thumbnail, JpegOptions{75, 0, true});
+    }
+    bytes = codecs::withMetadata(bytes, bitmap.width(), bitmap.height(), *options.metadata, options.dropGps,
+                                 thumbnail);
+  }
+  return bytes;
+}
+
+namespace {
+
+Bytes encodeWithoutMetadata(const Bitmap& bitmap, PictureFormat format, const WriteOptions& options) {
   using namespace codecs;
   if (bitmap.empty()) throw ImagingError(ImagingErrorKind::InvalidArgument, "пустое изображение");
   switch (format) {
@@ -455,11 +487,15 @@ std::vector<std::uint8_t> encodePicture(const Bitmap& bitmap, PictureFormat form
     case PictureFormat::Pnm: return encodePnm(bitmap);
     case PictureFormat::Webp: return encodeWebp(bitmap, options.webp);
     case PictureFormat::Wbmp:
+    case PictureFormat::Heif:
+    case PictureFormat::Avif:
     case PictureFormat::Unknown: break;
   }
   throw ImagingError(ImagingErrorKind::Unsupported,
                      std::string("запись в формате ") + formatName(format) + " не поддерживается");
 }
+
+}  // namespace
 
 void writePicture(const Bitmap& bitmap, const std::filesystem::path& path, const WriteOptions& options) {
   checkFileName(path);

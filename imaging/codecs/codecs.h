@@ -11,10 +11,10 @@
 
 namespace virmeya {
 
-enum class PictureFormat { Unknown, Jpeg, Png, Tiff, Gif, Bmp, Pcx, Ico, Cur, Tga, Pnm, Wbmp, Webp };
+enum class PictureFormat { Unknown, Jpeg, Png, Tiff, Gif, Bmp, Pcx, Ico, Cur, Tga, Pnm, Wbmp, Webp, Heif, Avif };
 
 // Short upper-case name: "JPEG", "PNG", "TIFF", "GIF", "BMP", "PCX", "ICO", "CUR", "TGA", "PNM", "WBMP",
-// "WEBP".
+// "WEBP", "HEIF", "AVIF".
 const char* formatName(PictureFormat format);
 
 struct DecodedPicture {
@@ -24,6 +24,10 @@ struct DecodedPicture {
   bool incomplete = false;    // the data ended early or is damaged: a missing part is left grey (JPEG, PNG,
                               // TIFF) or dark
   std::string warning;        // why it is incomplete, in the user's words
+  std::vector<std::uint8_t> iccProfile;  // the colour profile the file carries (already applied to
+                                         // bitmap, which holds sRGB); empty when none
+  std::string notice;         // something the user should know about a picture that did open (a
+                              // colour profile that could not be used), in the user's words
 };
 
 struct PictureInfo {
@@ -45,6 +49,19 @@ void decodePicture(const std::uint8_t* data, std::size_t size, DecodedPicture& i
 // stored, alpha, EXIF orientation.
 PictureInfo probePicture(const std::filesystem::path& path);
 
+// A photo's EXIF, XMP and IPTC as found in its file, kept to be written into the files saved from it.
+struct PhotoMetadata {
+  std::vector<std::uint8_t> exif;  // as a TIFF structure (the payload of a JPEG's EXIF block)
+  std::string xmp;                 // the XMP packet
+  std::vector<std::uint8_t> iptc;  // IPTC records
+  bool srgb = false;               // the file carried a colour profile and the pixels were turned into
+                                   // sRGB: files saved from it say sRGB
+  bool empty() const { return exif.empty() && xmp.empty() && iptc.empty() && !srgb; }
+};
+// The metadata of a picture file (JPEG, TIFF, PNG, WebP, HEIF, AVIF); empty when it has none or it
+// cannot be read. Never throws: damaged metadata costs the metadata, not the photo.
+PhotoMetadata readMetadata(const std::filesystem::path& path);
+
 struct JpegOptions {
   int quality = 80;       // 1..100
   int smoothing = 0;      // 0..100, libjpeg's smoothing_factor
@@ -62,6 +79,10 @@ struct WriteOptions {
   // A small copy of the picture stored inside the file where the format has a place for one (JPEG:
   // the EXIF thumbnail; other formats ignore it). Not owned: it must outlive the write. Null = none.
   const Bitmap* thumbnail = nullptr;
+  // Written into JPEG, TIFF, PNG and WebP files (other formats have no place for it) with the
+  // orientation upright, the new pixel size and the fresh thumbnail. Not owned. Null = none.
+  const PhotoMetadata* metadata = nullptr;
+  bool dropGps = false;  // leaves out where the photo was taken (GPS and location fields)
 };
 
 // The format chosen by the name's extension (case-insensitive); Unknown when none we write.

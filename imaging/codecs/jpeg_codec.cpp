@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <csetjmp>
 #include <cstdio>
+#include <cstdlib>
 #include <memory>
 
 #include <jpeglib.h>
@@ -19,6 +20,7 @@ namespace {
 constexpr int kMaxProgressiveScans = 500;
 constexpr int kRowsPerRead = 16;
 constexpr unsigned kExifMarker = JPEG_APP0 + 1;
+constexpr unsigned kIccMarker = JPEG_APP0 + 2;
 
 // libjpeg's two coefficient bytes per sample, for up to four full-resolution components: the most
 // memory the whole-picture store of a progressive file may take, per pixel, besides a little for tables.
@@ -221,8 +223,15 @@ void decodeJpeg(const std::uint8_t* data, std::size_t size, DecodedPicture& pict
   cinfo.progress = &d.progress;
   jpeg_mem_src(&cinfo, data, static_cast<unsigned long>(size));
   jpeg_save_markers(&cinfo, kExifMarker, 0xFFFF);
+  jpeg_save_markers(&cinfo, kIccMarker, 0xFFFF);
   jpeg_read_header(&cinfo, TRUE);
   if (d.err.sawEof) corrupt("файл обрывается в заголовке");
+  JOCTET* profile = nullptr;
+  unsigned int profileSize = 0;
+  if (jpeg_read_icc_profile(&cinfo, &profile, &profileSize) && profile != nullptr) {
+    picture.iccProfile.assign(profile, profile + profileSize);
+    std::free(profile);
+  }
   checkDecodeSize(cinfo.image_width, cinfo.image_height);
   checkFirstScanFits(cinfo);
   // Saved markers live in the picture's memory pool, which finishing the decompression frees.

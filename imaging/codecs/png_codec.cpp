@@ -90,6 +90,17 @@ std::size_t trustworthyLength(const std::uint8_t* data, std::size_t size) {
   return size;
 }
 
+// Whether a chunk of this type comes before the picture data.
+bool hasChunk(const std::uint8_t* data, std::size_t size, const char* type) {
+  std::size_t pos = kSignatureBytes;
+  while (pos <= size && size - pos >= 8) {
+    if (std::memcmp(data + pos + 4, type, 4) == 0) return true;
+    if (std::memcmp(data + pos + 4, "IDAT", 4) == 0) return false;
+    pos += static_cast<std::size_t>(bigEndian32(data + pos)) + 12;
+  }
+  return false;
+}
+
 struct Reader {
   png_structp png = nullptr;
   png_infop info = nullptr;
@@ -183,6 +194,16 @@ void decodePng(const std::uint8_t* data, std::size_t size, DecodedPicture& pictu
   checkDecodeSize(width, height);
   const int type = png_get_color_type(r.png, r.info);
   const bool alpha = (type & PNG_COLOR_MASK_ALPHA) != 0 || png_get_valid(r.png, r.info, PNG_INFO_tRNS) != 0;
+  png_charp profileName = nullptr;
+  png_bytep profile = nullptr;
+  png_uint_32 profileSize = 0;
+  int compression = 0;
+  if (png_get_iCCP(r.png, r.info, &profileName, &compression, &profile, &profileSize) != 0 && profile != nullptr) {
+    picture.iccProfile.assign(profile, profile + profileSize);
+  } else if (hasChunk(data, size, "iCCP")) {
+    // libpng checks the profile itself and drops one it finds broken, without a word.
+    picture.notice = "цветовой профиль, встроенный в файл, повреждён; цвета показаны без его учёта";
+  }
 
   png_set_expand(r.png);  // palette to RGB, grey below 8 bits to 8 bits, tRNS to an alpha channel
   png_set_scale_16(r.png);

@@ -1,5 +1,6 @@
 // Recognising a picture format from its first bytes. Formats with a magic number come first; TGA and
 // WBMP have none, so they are recognised last by a consistent header.
+#include <algorithm>
 #include <cctype>
 
 #include "imaging/codecs/codec_internal.h"
@@ -61,6 +62,21 @@ bool looksLikeWbmp(const std::uint8_t* d, std::size_t size) {
   return pos + (w + 7) / 8 * h == size;
 }
 
+// ISO base media files (HEIF, AVIF) start with a type box whose brands say what they hold.
+PictureFormat isoBrand(const std::uint8_t* d, std::size_t size) {
+  if (size < 16 || std::memcmp(d + 4, "ftyp", 4) != 0) return PictureFormat::Unknown;
+  static const char* const kHeif[] = {"heic", "heix", "heim", "heis", "hevc", "hevx", "mif1", "msf1"};
+  const std::size_t box = std::min<std::size_t>(
+      static_cast<std::size_t>(d[0]) << 24 | static_cast<std::size_t>(d[1]) << 16 | d[2] << 8 | d[3], size);
+  bool heif = false;
+  for (std::size_t pos = 8; pos + 4 <= box; pos += 4) {
+    if (pos == 12) continue;  // the minor version
+    for (const char* brand : kHeif) heif = heif || std::memcmp(d + pos, brand, 4) == 0;
+  }
+  if (isAvifBrand(d, size)) return PictureFormat::Avif;
+  return heif ? PictureFormat::Heif : PictureFormat::Unknown;
+}
+
 }  // namespace
 
 PictureFormat sniffFormat(const std::uint8_t* d, std::size_t size) {
@@ -71,6 +87,7 @@ PictureFormat sniffFormat(const std::uint8_t* d, std::size_t size) {
     return PictureFormat::Tiff;
   }
   if (size >= 16 && std::memcmp(d, "RIFF", 4) == 0 && std::memcmp(d + 8, "WEBP", 4) == 0) return PictureFormat::Webp;
+  if (const PictureFormat iso = isoBrand(d, size); iso != PictureFormat::Unknown) return iso;
   if (startsWith(d, size, "GIF87a", 6) || startsWith(d, size, "GIF89a", 6)) return PictureFormat::Gif;
   if (startsWith(d, size, "BM", 2) && size >= 14 + 12) return PictureFormat::Bmp;
   if (size >= 6 && d[0] == 0 && d[1] == 0 && (d[2] == 1 || d[2] == 2) && d[3] == 0 && (d[4] | d[5]) != 0) {

@@ -222,6 +222,11 @@ void decodeTiff(const std::uint8_t* data, std::size_t size, DecodedPicture& pict
   const int w = static_cast<int>(l.width), ht = static_cast<int>(l.height);
   Bitmap bitmap;
   bool incomplete = false;
+  std::uint32_t profileSize = 0;
+  const std::uint8_t* profile = nullptr;
+  if (TIFFGetField(tif, TIFFTAG_ICCPROFILE, &profileSize, &profile) && profile != nullptr && profileSize > 0) {
+    picture.iccProfile.assign(profile, profile + profileSize);
+  }
 
   const bool rgb = l.photometric == PHOTOMETRIC_RGB && (l.samples == 3 || l.samples == 4);
   const bool grey = l.photometric == PHOTOMETRIC_MINISBLACK && (l.samples == 1 || l.samples == 2);

@@ -38,6 +38,19 @@ struct IncrementalDecoder {
   ~IncrementalDecoder() { WebPIDelete(decoder); }
 };
 
+// The ICCP chunk of an extended file, if any (RIFF chunks: type, little-endian size, data, padding).
+Bytes colourProfile(const std::uint8_t* data, std::size_t size) {
+  std::size_t pos = 12;
+  while (pos + 8 <= size) {
+    const std::uint32_t length = static_cast<std::uint32_t>(data[pos + 4]) | data[pos + 5] << 8 | data[pos + 6] << 16 |
+                                 static_cast<std::uint32_t>(data[pos + 7]) << 24;
+    if (length > size - pos - 8) break;
+    if (std::memcmp(data + pos, "ICCP", 4) == 0) return Bytes(data + pos + 8, data + pos + 8 + length);
+    pos += 8 + length + (length & 1);
+  }
+  return {};
+}
+
 }  // namespace
 
 PictureInfo probeWebp(const std::uint8_t* data, std::size_t size) {
@@ -90,6 +103,7 @@ void decodeWebp(const std::uint8_t* data, std::size_t size, DecodedPicture& pict
     std::memset(bitmap.row(y), kMissingGrey, static_cast<std::size_t>(w) * 3);
     if (alpha) std::memset(bitmap.alphaRow(y), 255, static_cast<std::size_t>(w));
   }
+  picture.iccProfile = colourProfile(data, size);
   picture.bitmap = std::move(bitmap);
 }
 

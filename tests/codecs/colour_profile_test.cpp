@@ -1,0 +1,152 @@
+// Embedded colour profiles: a tagged picture is read as lcms's own tificc converts it to sRGB
+// (relative colorimetric, black-point compensation), whichever format carries the profile; a profile
+// that cannot be used leaves the pixels as stored, with a notice.
+#include <lcms2.h>
+#include <zlib.h>
+
+#include <gtest/gtest.h>
+
+#include "codecs/test_pictures.h"
+#include "codecs/tool_fixtures.h"
+#include "imaging/codecs/codecs.h"
+
+namespace virmeya {
+namespace {
+
+using testing::quotedPath;
+using testing::run;
+
+// Display P3 as phones tag their photos: P3 primaries, D65 white, the sRGB tone curve.
+std::vector<std::uint8_t> displayP3Profile() {
+  const cmsCIExyY white{0.3127, 0.3290, 1.0};
+  const cmsCIExyYTRIPLE primaries{{0.680, 0.320, 1.0}, {0.265, 0.690, 1.0}, {0.150, 0.060, 1.0}};
+  const double srgbCurve[5] = {2.4, 1.0 / 1.055, 0.055 / 1.055, 1.0 / 12.92, 0.04045};
+  cmsToneCurve* curve = cmsBuildParametricToneCurve(nullptr, 4, srgbCurve);
+  cmsToneCurve* curves[3] = {curve, curve, curve};
+  cmsHPROFILE profile = cmsCreateRGBProfile(&white, &primaries, curves);
+  cmsUInt32Number size = 0;
+  cmsSaveProfileToMem(profile, nullptr, &size);
+  std::vector<std::uint8_t> bytes(size);
+  cmsSaveProfileToMem(profile, bytes.data(), &size);
+  cmsCloseProfile(profile);
+  cmsFreeToneCurve(curve);
+  return bytes;
+}
+
+// A PNG with an iCCP chunk right after its header (our writer never adds one).
+std::vector<std::uint8_t> withIccChunk(const std::vector<std::uint8_t>& png, const std::vector<std::uint8_t>& profile) {
+  uLongf packedSize = compressBound(static_cast<uLong>(profile.size()));
+  std::vector<std::uint8_t> packed(packedSize);
+  compress2(packed.data(), &packedSize, profile.data(), static_cast<uLong>(profile.size()), 9);
+  std::vector<std::uint8_t> chunk = {'i', 'C', 'C', 'P', 'i', 'c', 'c', 0, 0};
+  chunk.insert(chunk.end(), packed.begin(), packed.begin() + static_cast<std::ptrdiff_t>(packedSize));
+  const std::uint32_t length = static_cast<std::uint32_t>(chunk.size() - 4);
+  const std::uint32_t crc = static_cast<std::uint32_t>(crc32(0, chunk.data(), static_cast<uInt>(chunk.size())));
+  std::vector<std::uint8_t> out(png.begin(), png.begin() + 33);  // signature and IHDR
+  for (int shift = 24; shift >= 0; shift -= 8) out.push_back(static_cast<std::uint8_t>(length >> shift));
+  out.insert(out.end(), chunk.begin(), chunk.end());
+  for (int shift = 24; shift >= 0; shift -= 8) out.push_back(static_cast<std::uint8_t>(crc >> shift));
+  out.insert(out.end(), png.begin() + 33, png.end());
+  return out;
+}
+
+class ColourProfiles : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    for (const char* tool : {"tificc", "exiv2", "webpmux"}) {
+      if (!testing::haveTool(tool)) GTEST_SKIP() << tool << " is missing (scripts/setup.sh installs it)";
+    }
+  }
+  // `name`.tif holding `picture` tagged with `profile` (exiv2 takes the profile from name.icc).
+  std::filesystem::path taggedTiff(const std::string& name, const Bitmap& picture, const std::vector<std::uint8_t>& profile) {
+    const std::filesystem::path tif = dir / (name + ".tif");
+    writePicture(picture, tif);
+    testing::writeBytes(dir / (name + ".icc"), profile);
+    EXPECT_TRUE(run({"exiv2 -iC ", quotedPath(tif)}));
+    return tif;
+  }
+  // What tificc makes of a tagged TIFF, read back (its output carries no profile).
+  Bitmap reference(const std::filesystem::path& tagged) {
+    const std::filesystem::path out = dir / (tagged.stem().string() + "-srgb.tif");
+    EXPECT_TRUE(run({"tificc -t1 -b ", quotedPath(tagged), " ", quotedPath(out)}));
+    return readPicture(out).bitmap;
+  }
+  testing::TempDir dir;
+};
+
+TEST_F(ColourProfiles, TaggedPicturesAreConvertedAsTificcDoes) {
+  std::vector<std::pair<std::string, std::vector<std::uint8_t>>> profiles = {{"p3", displayP3Profile()}};
+  const std::filesystem::path adobe = "/usr/share/color/icc/colord/AdobeRGB1998.icc";
+  if (std::filesystem::exists(adobe)) profiles.emplace_back("adobe", testing::fileBytes(adobe));
+  const Bitmap picture = testing::gradientPicture(48, 32);
+  for (const auto& [name, profile] : profiles) {
+    SCOPED_TRACE(name);
+    const std::filesystem::path tiff = taggedTiff(name, picture, profile);
+    const Bitmap expected = reference(tiff);
+    // The profile changes these colours visibly, so converting at all is what is tested.
+    ASSERT_GT(testing::maxDifference(expected, picture), 4);
+
+    const DecodedPicture fromTiff = readPicture(tiff);
+    EXPECT_EQ(fromTiff.iccProfile, profile);
+    EXPECT_TRUE(fromTiff.notice.empty());
+    EXPECT_LE(testing::maxDifference(fromTiff.bitmap, expected), 1) << "TIFF";
+
+    const std::vector<std::uint8_t> png = withIccChunk(encodePicture(picture, PictureFormat::Png), profile);
+    EXPECT_LE(testing::maxDifference(decodePicture(png.data(), png.size()).bitmap, expected), 1) << "PNG";
+
+    WriteOptions lossless;
+    lossless.webp.lossless = true;
+    writePicture(picture, dir / "plain.webp", lossless);
+    testing::writeBytes(dir / "profile.icc", profile);
+    ASSERT_TRUE(run({"webpmux -set icc ", quotedPath(dir / "profile.icc"), " ", quotedPath(dir / "plain.webp"), " -o ",
+                     quotedPath(dir / "tagged.webp")}));
+    EXPECT_LE(testing::maxDifference(readPicture(dir / "tagged.webp").bitmap, expected), 1) << "WebP";
+
+    // A JPEG's own pixels are what its decoder makes; tificc converts those.
+    writePicture(picture, dir / "photo.jpg");
+    const Bitmap decoded = readPicture(dir / "photo.jpg").bitmap;
+    testing::writeBytes(dir / "photo.icc", profile);
+    ASSERT_TRUE(run({"exiv2 -iC ", quotedPath(dir / "photo.jpg")}));
+    const Bitmap jpegExpected = reference(taggedTiff(name + "-jpeg", decoded, profile));
+    EXPECT_LE(testing::maxDifference(readPicture(dir / "photo.jpg").bitmap, jpegExpected), 1) << "JPEG";
+  }
+}
+
+TEST_F(ColourProfiles, ABrokenProfileIsIgnoredWithANotice) {
+  const Bitmap picture = testing::gradientPicture(48, 32);
+  std::vector<std::uint8_t> profile = displayP3Profile();
+  // The header stays (it is still recognisably a profile); the tag table and the tags are garbled.
+  for (std::size_t i = 128; i < profile.size(); ++i) profile[i] = static_cast<std::uint8_t>(i * 131 + 7);
+  std::vector<std::uint8_t> cut = displayP3Profile();
+  cut.resize(60);
+  for (const auto& [name, bad] : {std::pair{"garbled", profile}, std::pair{"cut", cut}}) {
+    SCOPED_TRACE(name);
+    const std::vector<std::uint8_t> png = withIccChunk(encodePicture(picture, PictureFormat::Png), bad);
+    const DecodedPicture read = decodePicture(png.data(), png.size());
+    EXPECT_TRUE(read.bitmap.samePixels(picture));
+    EXPECT_FALSE(read.incomplete);
+    EXPECT_NE(read.notice.find("профиль"), std::string::npos) << read.notice;
+
+    if (std::string(name) == "cut") continue;  // exiv2 will not embed a profile shorter than its header
+    const DecodedPicture fromTiff = readPicture(taggedTiff(name, picture, bad));
+    EXPECT_TRUE(fromTiff.bitmap.samePixels(picture));
+    EXPECT_NE(fromTiff.notice.find("профиль"), std::string::npos) << fromTiff.notice;
+  }
+}
+
+TEST_F(ColourProfiles, AnSrgbProfileLeavesThePixelsAlone) {
+  cmsHPROFILE srgb = cmsCreate_sRGBProfile();
+  cmsUInt32Number size = 0;
+  cmsSaveProfileToMem(srgb, nullptr, &size);
+  std::vector<std::uint8_t> profile(size);
+  cmsSaveProfileToMem(srgb, profile.data(), &size);
+  cmsCloseProfile(srgb);
+  const Bitmap picture = testing::gradientPicture(48, 32);
+  const std::vector<std::uint8_t> png = withIccChunk(encodePicture(picture, PictureFormat::Png), profile);
+  const DecodedPicture read = decodePicture(png.data(), png.size());
+  EXPECT_TRUE(read.bitmap.samePixels(picture));
+  EXPECT_TRUE(read.notice.empty());
+}
+
+}  // namespace
+}  // namespace virmeya
