@@ -10,6 +10,7 @@
 #include <QPushButton>
 #include <QScrollBar>
 #include <QSlider>
+#include <QSpinBox>
 #include <QStatusBar>
 #include <QVBoxLayout>
 
@@ -90,6 +91,20 @@ JpegOptimizeDialog::JpegOptimizeDialog(Saving& saving, QWidget* parent) : QDialo
   optimal_->setObjectName(QString::fromLatin1(kOptimalControl.name));
   optimal_->setChecked(kOptimalControl.start != 0);
   controls->addWidget(optimal_, 2, 0, 1, 2);
+  // Export under a size ("the site accepts at most 500 KB").
+  auto* sizeRow = new QHBoxLayout;
+  sizeRow->addWidget(new QLabel(QStringLiteral("Не больше"), this));
+  maxKb_ = new QSpinBox(this);
+  maxKb_->setObjectName(QStringLiteral("MaxKb"));
+  maxKb_->setRange(kMaxKbMin, kMaxKbMax);
+  maxKb_->setValue(saving_.maxKilobytes());
+  maxKb_->setSuffix(QStringLiteral(" КБ"));
+  sizeRow->addWidget(maxKb_);
+  auto* fit = new QPushButton(QStringLiteral("Подобрать качество"), this);
+  fit->setObjectName(QStringLiteral("FitButton"));
+  sizeRow->addWidget(fit);
+  sizeRow->addStretch(1);
+  controls->addLayout(sizeRow, 3, 0, 1, 2);
 
   auto* buttons = new QHBoxLayout;
   outer->addLayout(buttons);
@@ -115,6 +130,7 @@ JpegOptimizeDialog::JpegOptimizeDialog(Saving& saving, QWidget* parent) : QDialo
   connect(smooth_, &QSlider::valueChanged, this, &JpegOptimizeDialog::controlsToModel);
   connect(optimal_, &QCheckBox::toggled, this, &JpegOptimizeDialog::controlsToModel);
   connect(preview, &QPushButton::clicked, this, &JpegOptimizeDialog::estimate);
+  connect(fit, &QPushButton::clicked, this, &JpegOptimizeDialog::fitUnderSize);
   connect(save, &QPushButton::clicked, this, &JpegOptimizeDialog::saveAndClose);
   connect(close, &QPushButton::clicked, this, &QDialog::reject);
 
@@ -175,6 +191,17 @@ void JpegOptimizeDialog::estimate() {
   dest_->setText(result.text);
   if (!result.tempMessage.isEmpty()) status_->showMessage(result.tempMessage, 10000);
   if (!result.decoded.empty()) showPicture(ds_, dsImage_, std::move(result.decoded));
+}
+
+void JpegOptimizeDialog::fitUnderSize() {
+  controlsToModel();
+  const JpegFitOutcome fit = saving_.fitJpegUnder(maxKb_->value());
+  if (!fit.fits) {
+    status_->showMessage(fit.message, 10000);
+    return;
+  }
+  compress_->setValue(fit.quality);
+  estimate();
 }
 
 void JpegOptimizeDialog::saveAndClose() {

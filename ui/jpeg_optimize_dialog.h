@@ -13,6 +13,7 @@ class QCheckBox;
 class QLabel;
 class QPushButton;
 class QSlider;
+class QSpinBox;
 class QStatusBar;
 
 namespace virmeya {
@@ -39,6 +40,9 @@ class JpegOptimizeDialog : public QDialog {
   void estimate();
   // "Сохранить": the JPEG save box, then the write; the dialog closes either way.
   void saveAndClose();
+  // "Подобрать": the highest quality whose file is at most "Не больше … КБ"; the slider moves to it
+  // and the estimate runs, or the status line says that even quality 5 is too big.
+  void fitUnderSize();
 
   ImageView* sourceView() const { return sr_; }
   ImageView* jpegView() const { return ds_; }
@@ -49,6 +53,7 @@ class JpegOptimizeDialog : public QDialog {
   QSlider* compress() const { return compress_; }
   QSlider* smooth() const { return smooth_; }
   QCheckBox* optimal() const { return optimal_; }
+  QSpinBox* maxKb() const { return maxKb_; }
   QStatusBar* statusBar() const { return status_; }
 
  protected:
@@ -72,6 +77,7 @@ class JpegOptimizeDialog : public QDialog {
   QSlider* compress_ = nullptr;
   QSlider* smooth_ = nullptr;
   QCheckBox* optimal_ = nullptr;
+  QSpinBox* maxKb_ = nullptr;
   QStatusBar* status_ = nullptr;
   bool following_ = false;
 };

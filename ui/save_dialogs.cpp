@@ -2,8 +2,10 @@
 #include "ui/save_dialogs.h"
 
 #include <QAbstractButton>
+#include <QCheckBox>
 #include <QClipboard>
 #include <QCloseEvent>
+#include <QGridLayout>
 #include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -98,6 +100,12 @@ PictureSaveDialog* PictureSaveDialog::makePictureDialog(QWidget* parent, int typ
                                          return nameWithTypeExtension(typed, typeOf(filter));
                                        });
   dialog->setObjectName(QStringLiteral("Sava"));
+  // For photos to be shared: the metadata kept from the opened file goes without the place it was taken.
+  auto* dropGps = new QCheckBox(QStringLiteral("Удалить сведения о месте съёмки"), dialog);
+  dropGps->setObjectName(QStringLiteral("DropGps"));
+  if (auto* grid = qobject_cast<QGridLayout*>(dialog->layout())) {
+    grid->addWidget(dropGps, grid->rowCount(), 0, 1, -1);
+  }
   if (!photoFile.isEmpty()) {
     const QFileInfo photo(photoFile);
     dialog->setDirectory(photo.absolutePath());
@@ -129,6 +137,7 @@ SaveDialogOutcome runPictureSaveDialog(QWidget* parent, int typeIndex, const QSt
   const int type = saveTypeForFilter(dialog->selectedNameFilter());
   if (type != 0) outcome.typeIndex = type;
   outcome.fileName = dialog->finalName();
+  if (auto* dropGps = dialog->findChild<QCheckBox*>(QStringLiteral("DropGps"))) outcome.dropGps = dropGps->isChecked();
   return outcome;
 }
 

@@ -245,6 +245,8 @@ SaveOutcome Saving::save(const SaveDialogOutcome& dialog, const QualityDialog& a
   options.jpeg = fileParameters_.jpeg;
   options.webp.quality = jComp_;
   options.thumbnail = &fileParameters_.thumbnail;
+  options.metadata = &studio_.photoMetadata();
+  options.dropGps = dialog.dropGps;
   SaveOutcome outcome = writeBitmap(picture, fileName, options);
   if (outcome.saved()) studio_.setModifiedFlag(false);
   return outcome;
@@ -277,7 +279,11 @@ JpegEstimate Saving::estimateJpeg() const {
   estimate.quality = options.quality;
   std::vector<std::uint8_t> buffer;
   try {
-    buffer = encodeJpeg(source, options);
+    // The size shown is the file's, with the metadata it keeps.
+    WriteOptions write;
+    write.jpeg = options;
+    write.metadata = &studio_.photoMetadata();
+    buffer = encodePicture(source, PictureFormat::Jpeg, write);
   } catch (const ImagingError& e) {
     estimate.tempMessage = sentence(e.what());
     return estimate;
@@ -313,7 +319,40 @@ SaveOutcome Saving::saveOptimizedJpeg(const QString& chosenName) const {
   if (chosenName.isEmpty()) return {};
   WriteOptions options;
   options.jpeg = optimizeValues_.options();
+  options.metadata = &studio_.photoMetadata();
   return writeBitmap(studio_.image().layer(0).bitmap, nameWithJpegSuffix(chosenName), options);
+}
+
+JpegFitOutcome Saving::fitJpegUnder(int kilobytes) {
+  setMaxKilobytes(kilobytes);
+  const Bitmap& source = studio_.image().layer(0).bitmap;
+  WriteOptions write;
+  write.jpeg = optimizeValues_.options();
+  write.metadata = &studio_.photoMetadata();
+  JpegFitOutcome outcome;
+  JpegFit fit;
+  try {
+    fit = fitJpegSize(static_cast<std::size_t>(maxKb_) * 1024, [&](int quality) {
+      write.jpeg.quality = quality;
+      return encodePicture(source, PictureFormat::Jpeg, write);
+    });
+  } catch (const ImagingError& e) {
+    outcome.message = sentence(e.what());
+    return outcome;
+  }
+  outcome.fits = fit.fits;
+  outcome.quality = fit.quality;
+  outcome.bytes = fit.file.size();
+  if (fit.fits) {
+    optimizeValues_.compress = fit.quality;
+    outcome.message = destSizeText(fit.file.size(), fit.quality);
+  } else {
+    outcome.message = QStringLiteral("Даже при качестве %1% файл занимает %2 КБ — больше %3 КБ")
+                          .arg(kJpegFitMinQuality)
+                          .arg((fit.file.size() + 1023) / 1024)
+                          .arg(maxKb_);
+  }
+  return outcome;
 }
 
 SaveOutcome Saving::printToPdf(const QString& path) const {

@@ -9,6 +9,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <algorithm>
 #include <array>
 #include <cstddef>
 #include <functional>
@@ -92,6 +93,7 @@ inline constexpr std::array<QuickExportItem, 5> kQuickExportItems{{
 struct SaveDialogOutcome {
   QString fileName;  // as typed; the chosen type's extension is supplied when it has none
   int typeIndex = kStartSaveType;
+  bool dropGps = false;  // "Удалить сведения о месте съёмки": the photo's metadata goes without its GPS
   bool accepted() const { return !fileName.isEmpty(); }
 };
 
@@ -149,6 +151,17 @@ struct JpegEstimate {
   QString tempFile;     // where temp.jpg went ("" when it could not be written)
   QString tempMessage;  // why temp.jpg could not be written or read back
   Bitmap decoded;       // the picture as a JPEG decoder sees it: DS's picture
+};
+
+// "Не больше … КБ" of the optimisation dialog: the outcome of the search for the highest quality.
+inline constexpr int kMaxKbMin = 1;
+inline constexpr int kMaxKbMax = 1000000;
+inline constexpr int kMaxKbStart = 500;
+struct JpegFitOutcome {
+  bool fits = false;
+  int quality = 0;        // the quality found (5 when even that is too big)
+  std::size_t bytes = 0;  // the file's size at that quality
+  QString message;        // Dest's text when it fits, else why not in the user's words
 };
 
 // ---- the close question
@@ -221,6 +234,11 @@ class Saving : public QObject {
   // "Сохранить" of the optimisation dialog with the JPEG save box's name; an empty name is a
   // cancelled box. Layer 0 is written; ModifiedFlag is left alone.
   SaveOutcome saveOptimizedJpeg(const QString& chosenName) const;
+  // The button beside "Не больше … КБ": the highest quality (with the current smoothing and coding)
+  // whose file of layer 0 is at most `kilobytes`; when one fits it becomes the dialog's quality.
+  JpegFitOutcome fitJpegUnder(int kilobytes);
+  int maxKilobytes() const { return maxKb_; }
+  void setMaxKilobytes(int kilobytes) { maxKb_ = std::clamp(kilobytes, kMaxKbMin, kMaxKbMax); }
 
   // Prints the current picture to a PDF file through the shared painting routine.
   SaveOutcome printToPdf(const QString& path) const;
@@ -234,6 +252,7 @@ class Saving : public QObject {
   int jComp_ = kJCompStart;
   FileParameters fileParameters_;
   JpegOptimizeValues optimizeValues_;
+  int maxKb_ = kMaxKbStart;
 };
 
 // ---- macro commands (saving_macros.cpp)

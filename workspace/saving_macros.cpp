@@ -31,7 +31,8 @@ SaveOutcome runSave(MacroContext& c, const MacroArgs& a, const QString& path, in
   Saving& saving = Saving::of(c.studio);
   applyFileOptions(saving, a);
   const int quality = a.intOption(QStringLiteral("quality"), saving.jpegQualityValue(), kJCompMin, kJCompMax);
-  return saving.save(SaveDialogOutcome{c.resolve(path), typeIndex}, [quality](int) { return quality; });
+  const bool dropGps = a.intOption(QStringLiteral("drop-gps"), 0, 0, 1) != 0;
+  return saving.save(SaveDialogOutcome{c.resolve(path), typeIndex, dropGps}, [quality](int) { return quality; });
 }
 
 int typeOption(const MacroArgs& a) {
@@ -41,7 +42,7 @@ int typeOption(const MacroArgs& a) {
   return type;
 }
 
-// save PATH [type=T] [quality=N] [smoothing=N] [optimize=0|1]. The type in the dialog is type=, else
+// save PATH [type=T] [quality=N] [smoothing=N] [optimize=0|1] [drop-gps=1]. The type in the dialog is type=, else
 // the one matching the typed extension, else the one kept from the last save.
 void saveCommand(MacroContext& c, const MacroArgs& a) {
   const QString path = a.words.at(0);
@@ -88,6 +89,18 @@ void jpegEstimateCommand(MacroContext& c, const MacroArgs& a) {
   c.out << estimate.text.toStdString() << '\n';
 }
 
+// jpeg-fit PATH kb=N [smoothing=S] [optimize=0|1]: "Не больше N КБ", the button that finds the
+// quality, then "Сохранить" with PATH; prints the size and quality found.
+void jpegFitCommand(MacroContext& c, const MacroArgs& a) {
+  Saving& saving = Saving::of(c.studio);
+  if (!a.hasOption(QStringLiteral("kb"))) throw MacroError(QStringLiteral("jpeg-fit: нужен размер kb=N"));
+  applyOptimizeControls(saving, a);
+  const JpegFitOutcome fit = saving.fitJpegUnder(a.intOption(QStringLiteral("kb"), kMaxKbStart, kMaxKbMin, kMaxKbMax));
+  if (!fit.fits) throw MacroError(fit.message);
+  throwUnlessSaved(saving.saveOptimizedJpeg(c.resolve(a.words.at(0))));
+  c.out << fit.message.toStdString() << '\n';
+}
+
 void printPdfCommand(MacroContext& c, const MacroArgs& a) {
   throwUnlessSaved(Saving::of(c.studio).printToPdf(c.resolve(a.words.at(0))));
 }
@@ -126,19 +139,23 @@ void closeCommand(MacroContext& c, const MacroArgs& a) {
 }
 
 const std::vector<MacroCommand> kSavingCommands = {
-    {"save", "PATH [type=T] [quality=N] [smoothing=N] [optimize=0|1]",
-     "«Сохранить фото»: диалог сохранения с этим именем; quality — ответ окна «Настройка качества JPEG»", 1, 1,
-     saveCommand, "type quality smoothing optimize"},
+    {"save", "PATH [type=T] [quality=N] [smoothing=N] [optimize=0|1] [drop-gps=1]",
+     "«Сохранить фото»: диалог сохранения с этим именем; quality — ответ окна «Настройка качества JPEG»; "
+     "drop-gps=1 — отмечено «Удалить сведения о месте съёмки»",
+     1, 1, saveCommand, "type quality smoothing optimize drop-gps"},
     {"export", "bmp|jpeg|png|gif|tiff PATH [quality=N] [smoothing=N] [optimize=0|1]",
-     "«Быстрый экспорт» с этим пунктом", 2, 2, exportCommand, "quality smoothing optimize"},
+     "«Быстрый экспорт» с этим пунктом", 2, 2, exportCommand, "quality smoothing optimize drop-gps"},
     {"jpeg-optimize", "PATH [quality=N] [smoothing=N] [optimize=0|1]", "«JPEG - оптимизация» > «Сохранить»", 1, 1,
      jpegOptimizeCommand, "quality smoothing optimize"},
     {"jpeg-estimate", "[quality=N] [smoothing=N] [optimize=0|1]",
      "«JPEG - оптимизация» > «Просмотр»: напечатать размер JPEG", 0, 0, jpegEstimateCommand,
      "quality smoothing optimize"},
+    {"jpeg-fit", "PATH kb=N [smoothing=N] [optimize=0|1]",
+     "«JPEG - оптимизация»: «Не больше N КБ» > «Подобрать» > «Сохранить»", 1, 1, jpegFitCommand,
+     "kb smoothing optimize"},
     {"print-pdf", "PATH", "«Печать изображения» в файл PDF", 1, 1, printPdfCommand},
     {"close", "answer=yes|no|cancel [save=PATH]", "закрыть окно: вопрос «Сохранить изображение?» с этим ответом", 0,
-     0, closeCommand, "answer save quality smoothing optimize"},
+     0, closeCommand, "answer save quality smoothing optimize drop-gps"},
 };
 
 void savingState(const Studio& studio, QJsonObject& state) {

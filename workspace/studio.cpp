@@ -325,6 +325,9 @@ OpenResult Studio::loadPhoto(const QString& path, bool fromDialog) {
   emit photoRead(path);
   if (fromDialog) addRecentFile(path);
   openedFileName_ = path;
+  photoMetadata_ = readMetadata(toPath(path));
+  // Its colours were turned into sRGB on reading; the files saved from it say so.
+  photoMetadata_.srgb = !picture.iccProfile.empty() && picture.notice.empty();
   image_.photo().frameShown = false;
   fitToWindow();
   setHistory(false, false);

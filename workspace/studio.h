@@ -12,6 +12,7 @@
 #include <filesystem>
 
 #include "imaging/bitmap.h"
+#include "imaging/codecs/codecs.h"
 #include "imaging/layered_image.h"
 #include "workspace/job.h"
 
@@ -132,6 +133,8 @@ class Studio : public QObject {
   bool photoPanelsShown() const { return mode_ == kModeEditing; }
   // The name the open dialog remembers (the last photo opened); revert reloads it.
   QString openedFileName() const { return openedFileName_; }
+  // EXIF, XMP and IPTC of the opened photo's file, which the files saved from it keep.
+  const PhotoMetadata& photoMetadata() const { return photoMetadata_; }
 
   // ---- history: enabled states and captions
   bool undoMenuEnabled() const { return undoMenuEnabled_; }
@@ -279,6 +282,7 @@ class Studio : public QObject {
   MouseMode mouseMode_ = MouseMode::Scroll;
   QString hint_;
   QString openedFileName_;
+  PhotoMetadata photoMetadata_;
   bool fitted_ = false;
   QStringList recentList_;
   QStringList recentStrip_;

@@ -226,6 +226,8 @@ Bytes encodeWebp(const Bitmap& bitmap, const WebpOptions& options);
 void decodeHeif(const std::uint8_t* data, std::size_t size, DecodedPicture& picture);
 PictureInfo probeHeif(const std::uint8_t* data, std::size_t size);
 bool isAvifBrand(const std::uint8_t* data, std::size_t size);
+// The EXIF (as a TIFF structure) and XMP blocks of a HEIF's primary image.
+void heifMetadata(const std::uint8_t* data, std::size_t size, Bytes& exif, std::string& xmp);
 
 // Converts a decoded picture with an embedded RGB profile to sRGB in place; a profile that cannot be
 // used leaves the pixels alone and sets the picture's notice.

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -99,5 +100,17 @@ std::vector<std::uint8_t> encodeJpeg(const Bitmap& bitmap, const JpegOptions& op
 // `thumbnail` as a small baseline JPEG; null or empty writes none. The thumbnail is left out (never
 // cut) when even at low quality it does not fit the 64 KB an EXIF block may take.
 std::vector<std::uint8_t> encodeJpeg(const Bitmap& bitmap, const JpegOptions& options, const Bitmap* thumbnail);
+
+// Export under a size: the highest quality from 5 to 100 whose file, as `encode` makes it, is at most
+// maxBytes; bisection, at most eight encodes. A quality q it returns fits and q + 1 does not (unless
+// q is 100).
+inline constexpr int kJpegFitMinQuality = 5;
+struct JpegFit {
+  bool fits = false;               // false: even quality 5 makes a larger file
+  int quality = 0;                 // the quality found; 5 when nothing fits
+  std::vector<std::uint8_t> file;  // the file at that quality
+  int encodes = 0;
+};
+JpegFit fitJpegSize(std::size_t maxBytes, const std::function<std::vector<std::uint8_t>(int quality)>& encode);
 
 }  // namespace virmeya

@@ -111,6 +111,29 @@ void openPrimary(Context& c, const std::uint8_t* data, std::size_t size, Picture
 
 }  // namespace
 
+void heifMetadata(const std::uint8_t* data, std::size_t size, Bytes& exif, std::string& xmp) {
+  const PictureFormat format = isAvifBrand(data, size) ? PictureFormat::Avif : PictureFormat::Heif;
+  Context c;
+  openPrimary(c, data, size, format);
+  heif_item_id ids[16];
+  const int n = heif_image_handle_get_list_of_metadata_block_IDs(c.handle, nullptr, ids, 16);
+  for (int i = 0; i < n; ++i) {
+    const std::size_t blockSize = heif_image_handle_get_metadata_size(c.handle, ids[i]);
+    if (blockSize == 0 || blockSize > (std::size_t{16} << 20)) continue;
+    Bytes block(blockSize);
+    if (heif_image_handle_get_metadata(c.handle, ids[i], block.data()).code != heif_error_Ok) continue;
+    const std::string_view type = heif_image_handle_get_metadata_type(c.handle, ids[i]);
+    const std::string_view contentType = heif_image_handle_get_metadata_content_type(c.handle, ids[i]);
+    if (type == "Exif" && exif.empty() && blockSize >= 8) {
+      // A 4-byte offset to the TIFF header comes first.
+      const std::uint32_t skip = be32(block.data());
+      if (skip <= blockSize - 4) exif.assign(block.begin() + 4 + skip, block.end());
+    } else if (type == "mime" && contentType == "application/rdf+xml" && xmp.empty()) {
+      xmp.assign(block.begin(), block.end());
+    }
+  }
+}
+
 bool isAvifBrand(const std::uint8_t* data, std::size_t size) {
   if (size < 16) return false;
   const std::size_t box = std::min<std::size_t>(be32(data), size);

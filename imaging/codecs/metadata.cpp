@@ -4,6 +4,8 @@
 // the fresh one); nothing is ever added to a photo that came without metadata.
 #include <exiv2/exiv2.hpp>
 
+#include <fstream>
+#include <memory>
 #include <mutex>
 
 #include "imaging/codecs/codec_internal.h"
@@ -70,13 +72,49 @@ void updateIfPresent(Exiv2::XmpData& data, const char* key, std::uint32_t value)
 
 }  // namespace
 
+namespace {
+
+// exiv2 reads HEIF only in some builds; libheif hands over the blocks itself.
+std::unique_ptr<Exiv2::Image> heifAsExiv2(const std::filesystem::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::vector<std::uint8_t> head(16);
+  in.read(reinterpret_cast<char*>(head.data()), 16);
+  const PictureFormat format = codecs::sniffFormat(head.data(), static_cast<std::size_t>(in.gcount()));
+  if (format != PictureFormat::Heif && format != PictureFormat::Avif) return nullptr;
+  in.seekg(0, std::ios::end);
+  const auto size = static_cast<std::size_t>(in.tellg());
+  if (size > (std::size_t{1} << 30)) return nullptr;
+  std::vector<std::uint8_t> file(size);
+  in.seekg(0);
+  in.read(reinterpret_cast<char*>(file.data()), static_cast<std::streamsize>(size));
+  std::vector<std::uint8_t> exif;
+  std::string xmp;
+  codecs::heifMetadata(file.data(), file.size(), exif, xmp);
+  // An empty XMP sidecar in memory holds what was found, so the rest reads it as from any file.
+  auto image = Exiv2::ImageFactory::create(Exiv2::ImageType::xmp);
+  if (!exif.empty()) {
+    Exiv2::ExifData data;
+    Exiv2::ExifParser::decode(data, exif.data(), static_cast<std::uint32_t>(exif.size()));
+    image->setExifData(data);
+  }
+  if (!xmp.empty()) image->setXmpPacket(xmp);
+  Exiv2::XmpData xmpData;
+  if (!xmp.empty() && Exiv2::XmpParser::decode(xmpData, xmp) == 0) image->setXmpData(xmpData);
+  return std::unique_ptr<Exiv2::Image>(image.release());
+}
+
+}  // namespace
+
 PhotoMetadata readMetadata(const std::filesystem::path& path) {
   PhotoMetadata metadata;
   try {
     initialiseExiv2();
-    const auto image = Exiv2::ImageFactory::open(path.string());
-    if (image.get() == nullptr) return metadata;
-    image->readMetadata();
+    std::unique_ptr<Exiv2::Image> image = heifAsExiv2(path);
+    if (image == nullptr) {
+      image.reset(Exiv2::ImageFactory::open(path.string()).release());
+      if (image == nullptr) return metadata;
+      image->readMetadata();
+    }
     Exiv2::ExifData exif = image->exifData();
     eraseIf(exif, describesOldFile);
     if (!exif.empty()) {
