@@ -97,7 +97,12 @@ void dialogCommand(ScriptRunner&, MainWindow& window, const MacroArgs& a, const 
     for (QDialog* d : window.findChildren<QDialog*>()) d->hide();
     return;
   }
-  auto* dialog = window.findChild<QDialog*>(name);
+  QDialog* dialog = window.findChild<QDialog*>(name);
+  if (dialog == nullptr && name == QLatin1String("Sava")) {
+    // The save dialog is made for each save; made here to be looked at, it goes when closed.
+    dialog = PictureSaveDialog::makePictureDialog(&window, kStartSaveType, window.studio().openedFileName());
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+  }
   if (dialog == nullptr) throw MacroError(QStringLiteral("dialog: у окна нет диалога «%1»").arg(name));
   // Shown without its own event loop, so that the script goes on and can take a screenshot of it.
   dialog->show();

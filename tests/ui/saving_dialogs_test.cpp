@@ -212,6 +212,42 @@ TEST_F(SavingUiTest, OptimizeDialogControls) {
   EXPECT_NE(dialog.findChild<QLabel*>("Dest"), nullptr);
 }
 
+TEST_F(SavingUiTest, SaveDialogOffersToDropThePlaceUnchecked) {
+  std::unique_ptr<PictureSaveDialog> sava(PictureSaveDialog::makePictureDialog(nullptr, kSaveTypeJpeg));
+  auto* dropGps = sava->findChild<QCheckBox*>("DropGps");
+  ASSERT_NE(dropGps, nullptr);
+  EXPECT_EQ(dropGps->text(), QString::fromUtf8("Удалить сведения о месте съёмки"));
+  EXPECT_FALSE(dropGps->isChecked());
+}
+
+TEST_F(SavingUiTest, OptimizeDialogFitsUnderTheSizeOrSaysItCannot) {
+  JpegOptimizeDialog dialog(Saving::of(studio));
+  const Bitmap& layer0 = studio.image().layer(0).bitmap;
+  dialog.show();
+  ASSERT_NE(dialog.maxKb(), nullptr);
+  const auto at100 = encodeJpeg(layer0, JpegOptions{100, 0, false});
+  const auto at5 = encodeJpeg(layer0, JpegOptions{5, 0, false});
+  // A limit between the two ends: the slider moves to the highest quality that fits, Dest shows it.
+  const int limit = static_cast<int>((at100.size() + at5.size()) / 2 / 1024);
+  ASSERT_GT(limit * 1024, static_cast<int>(at5.size()));
+  dialog.maxKb()->setValue(limit);
+  dialog.findChild<QPushButton*>("FitButton")->click();
+  const int q = dialog.compress()->value();
+  const auto fitted = encodeJpeg(layer0, JpegOptions{q, 0, false});
+  EXPECT_LE(fitted.size(), static_cast<std::size_t>(limit) * 1024);
+  EXPECT_GT(encodeJpeg(layer0, JpegOptions{q + 1, 0, false}).size(), static_cast<std::size_t>(limit) * 1024);
+  EXPECT_EQ(dialog.destText()->text(), destSizeText(fitted.size(), q));
+  // Smaller than quality 5 can make: the slider stays, the status line says why.
+  if (at5.size() > 1024) {
+    dialog.maxKb()->setValue(1);
+    dialog.findChild<QPushButton*>("FitButton")->click();
+    EXPECT_EQ(dialog.compress()->value(), q);
+    EXPECT_TRUE(dialog.statusBar()->currentMessage().contains(QString::fromUtf8("Даже при качестве 5%")))
+        << dialog.statusBar()->currentMessage().toStdString();
+  }
+  dialog.hide();
+}
+
 TEST_F(SavingUiTest, OptimizeDialogEstimatesOnActivationAndOnPreviewOnly) {
   JpegOptimizeDialog dialog(Saving::of(studio));
   const Bitmap& layer0 = studio.image().layer(0).bitmap;
