@@ -119,7 +119,7 @@ void Canvas::disc(double x, double y, double radius, double soft, Rgb colour, do
   for (int py = y0; py <= y1; ++py) {
     float* p = l.at(x0, py);
     for (int px = x0; px <= x1; ++px, p += 3) {
-      const double d = std::hypot(px - cx, py - cy);
+      const double d = length(px - cx, py - cy);
       double a = smoothstep(r + s / 2, r - s / 2, d);
       if (ring > 0) a += ring * std::exp(-((d - r) / s) * ((d - r) / s) * 2.0) * (d < r + s ? 1.0 : 0.0);
       if (a <= 0) continue;

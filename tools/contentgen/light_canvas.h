@@ -97,6 +97,9 @@ void drawOverlaySet(Output& out, const std::string& kind, int count, double neut
 
 // The stops of a fire: black, deep red, orange, yellow, white, as heat 0..1.
 Rgb fireColour(double heat);
+// The length of (x, y): the plain square root, several times cheaper than std::hypot, whose care for
+// overflow these small distances never need.
+inline double length(double x, double y) { return std::sqrt(x * x + y * y); }
 // A colour scaled by a factor.
 inline Rgb scaled(Rgb c, double k) { return {c.r * k, c.g * k, c.b * k}; }
 inline Rgb plus(Rgb a, Rgb b) { return {a.r + b.r, a.g + b.g, a.b + b.b}; }

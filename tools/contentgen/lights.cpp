@@ -16,7 +16,7 @@ void rays(Canvas& c, double x, double y, double reach, double strength, std::uin
           double count = 11.0) {
   c.shade([=](double px, double py, Rgb cur) {
     const double ang = std::atan2(py - y, px - x);
-    const double d = std::hypot(px - x, py - y);
+    const double d = length(px - x, py - y);
     const double beams = std::pow(fractalNoise(ang * count / kPi * 2.0 + 50, 3.3, 3, seed), sharpness) * 2.2;
     return plus(cur, greyRgb(strength * clamp01(beams) * std::exp(-d / reach)));
   });
@@ -128,7 +128,7 @@ double stainedGlass(double x, double y, double size, std::uint32_t seed) {
     for (int ox = -1; ox <= 1; ++ox) {
       const int cx = ix + ox, cy = iy + oy;
       const double px = cx + valueNoise(cx * 3.1, cy * 1.7, seed), py = cy + valueNoise(cx * 2.3, cy * 4.1, seed + 1);
-      const double d = std::hypot(gx - px, gy - py);
+      const double d = length(gx - px, gy - py);
       if (d < best) {
         second = best;
         best = d;
@@ -169,14 +169,14 @@ void special(Canvas& c, int index) {
     case 2:  // a stained-glass window thrown on the wall
       c.shade([=](double x, double y, Rgb) {
         const double ux = (x - a / 2) / 0.38, uy = (y - 0.58) / 0.42;
-        const double arch = uy < -0.45 ? std::hypot(ux, (uy + 0.45) / 0.55) : std::abs(ux);
+        const double arch = uy < -0.45 ? length(ux, (uy + 0.45) / 0.55) : std::abs(ux);
         const double inside = smoothstep(1.02, 0.96, arch) * smoothstep(1.02, 0.96, uy);
         return greyRgb(225 * inside * stainedGlass(x, y, 0.07, 202));
       });
       break;
     case 3:  // a rose window: the light of a round window of many panes
       c.shade([=](double x, double y, Rgb) {
-        const double dx = x - a / 2, dy = y - 0.48, r = std::hypot(dx, dy) / 0.42;
+        const double dx = x - a / 2, dy = y - 0.48, r = length(dx, dy) / 0.42;
         const double ang = std::atan2(dy, dx);
         const double spokes = smoothstep(0.08, 0.2, std::abs(std::sin(ang * 6)));
         const double rings = smoothstep(0.04, 0.1, std::abs(std::sin(r * kPi * 3)));
@@ -249,7 +249,7 @@ void special(Canvas& c, int index) {
     case 11: {  // a turning mirror ball: its spots drawn out into arcs
       Dice dice(211);
       for (int i = 0; i < 120; ++i) {
-        const double x = dice.range(0, a), y = dice.range(0.05, 1.0), r = std::hypot(x - a / 2, y + 0.3);
+        const double x = dice.range(0, a), y = dice.range(0.05, 1.0), r = length(x - a / 2, y + 0.3);
         const double t = std::atan2(y + 0.3, x - a / 2), len = 0.08 / r;
         c.streak(a / 2 + r * std::cos(t), -0.3 + r * std::sin(t), a / 2 + r * std::cos(t + len),
                  -0.3 + r * std::sin(t + len), 0.01, greyRgb(dice.range(120, 220)), 0.2, 1.0);

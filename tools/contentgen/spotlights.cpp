@@ -22,7 +22,7 @@ struct Beam {
 // How much of a beam reaches (px, py): full inside the cone, fading at its edge and with distance.
 double beamAmount(const Beam& b, double px, double py) {
   const double dx = px - b.x, dy = py - b.y;
-  const double d = std::hypot(dx, dy);
+  const double d = length(dx, dy);
   const double angle = std::atan2(dy, dx) * 180.0 / kPi;
   const double off = std::abs(std::remainder(angle - b.direction, 360.0));
   const double cone = 1.0 - smoothstep(b.spread * 0.6, b.spread, off);
@@ -54,9 +54,9 @@ void flash(Canvas& c, double x, double y, double reach, double dark) {
   const double a = c.aspect();
   c.fill(greyRgb(dark));
   c.shade([=](double px, double py, Rgb) {
-    const double d = std::hypot(px - x, py - y) / reach;
+    const double d = length(px - x, py - y) / reach;
     const double falloff = 1.0 / (1.0 + d * d * 1.6);
-    const double edge = std::hypot((px / a - 0.5) * 1.1, py - 0.5);
+    const double edge = length((px / a - 0.5) * 1.1, py - 0.5);
     return mix(greyRgb(dark - 25 * smoothstep(0.3, 0.8, edge)), kWhiteLight, falloff);
   });
   c.glow(x, y, reach * 0.25, greyRgb(60));
@@ -121,7 +121,7 @@ void design(Canvas& c, int index) {
       c.shade([=](double x, double y, Rgb cur) {
         const double ang = std::atan2(y - 0.35, x - a / 2);
         const double rays = 0.6 + 0.4 * std::pow(std::abs(std::sin(ang * 9.0)), 3.0);
-        const double d = std::hypot(x - a / 2, y - 0.35);
+        const double d = length(x - a / 2, y - 0.35);
         return mix(cur, kWhiteLight, clamp01(rays * std::exp(-d * 2.6)));
       });
       c.glow(a / 2, 0.35, 0.12, greyRgb(60));

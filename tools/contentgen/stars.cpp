@@ -39,12 +39,12 @@ void moon(Canvas& c, double x, double y, double r, double phase = 0.0, double li
   c.glow(x, y, r * 1.8, scaled(kMoonLight, phase > 0 ? 0.1 : 0.22));
   const double edge = std::max(r * 0.02, 1.2 / c.height());
   c.paintBox(x - r - edge, y - r - edge, x + r + edge, y + r + edge, [=](double px, double py) {
-    const double d = std::hypot(px - x, py - y);
+    const double d = length(px - x, py - y);
     double inside = smoothstep(r + edge, r - edge, d);
     if (phase > 0) {
       // The shadow is a disc of the same size moved towards the unlit side.
       const double sx = x - lit * r * 2.0 * phase;
-      inside *= smoothstep(r - edge * 3, r + edge * 3, std::hypot(px - sx, py - y));
+      inside *= smoothstep(r - edge * 3, r + edge * 3, length(px - sx, py - y));
     }
     if (inside <= 0) return Rgb{};
     const double seas = fractalNoise((px - x) / r * 2.2 + 5, (py - y) / r * 2.2 + 5, 4, 91);
@@ -113,7 +113,7 @@ void design(Canvas& c, int index) {
       stars(c, 8, 80);
       c.shade([=](double x, double y, Rgb cur) {
         const double cloud = smoothstep(0.45, 0.75, fractalNoise(x * 2.5, y * 4.0, 5, 19));
-        const double lit = std::exp(-std::hypot(x - 0.45, y - 0.3) * 3.0);
+        const double lit = std::exp(-length(x - 0.45, y - 0.3) * 3.0);
         return mix(cur, mix(Rgb{70, 80, 105}, Rgb{200, 200, 200}, lit), cloud * 0.8);
       });
       moon(c, 0.45, 0.3, 0.07);

@@ -121,7 +121,7 @@ void bolt(Canvas& c, Dice& dice, double x0, double y0, double x1, double y1, dou
   bolt(c, dice, x0, y0, mx, my, spread / 2, depth - 1, w, strength);
   bolt(c, dice, mx, my, x1, y1, spread / 2, depth - 1, w, strength);
   if (depth >= 3 && dice.uniform() < 0.45) {
-    const double len = std::hypot(x1 - x0, y1 - y0) * dice.range(0.5, 0.9);
+    const double len = length(x1 - x0, y1 - y0) * dice.range(0.5, 0.9);
     const double ang = std::atan2(y1 - y0, x1 - x0) + dice.range(-0.9, 0.9);
     bolt(c, dice, mx, my, mx + len * std::cos(ang), my + len * std::sin(ang), spread / 2, depth - 2, w * 0.6,
          strength * 0.6);
@@ -173,7 +173,7 @@ void fire(Canvas& c, int index) {
       break;
     case 2:  // the glow of a fire below the picture
       c.shade([=](double x, double y, Rgb) {
-        const double d = std::hypot((x - a / 2) * 0.7, y - 1.25);
+        const double d = length((x - a / 2) * 0.7, y - 1.25);
         return fireColour(clamp01(1.05 - d * 1.1) * 0.75);
       });
       break;
