@@ -65,7 +65,8 @@ peer() {  # the median wall time of a command, in ms
 
 for ((i = 0; i < runs; i++)); do
   rm -rf config && mkdir config
-  xvfb-run -a -s "-screen 0 1600x1000x24" "$window" --config-dir config --content "$content" \
+  xvfb-run -a -s "-screen 0 1600x1000x24" /usr/bin/time -f "peak %M" -o "rss$i.txt" \
+    "$window" --config-dir config --content "$content" \
     --script session.txt --timings 2>"err$i.txt" | grep $'^время\t' > "run$i.tsv" ||
     { echo "the session failed: $(cat "err$i.txt")" >&2; exit 1; }
 done
@@ -91,6 +92,8 @@ def goal(command):
     if command == "dialog TVisualJPEG": return 300.0, "300 ms"
     return None, ""
 print(f"djpeg {djpeg:.0f} ms, cjpeg -quality 80 {cjpeg:.0f} ms (medians of {runs})")
+peaks = [int(open(f"rss{i}.txt").read().split()[-1]) / 1024 for i in range(runs)]
+print(f"peak resident memory of the window: {max(peaks):.0f} MB (goal 600 MB)")
 print(f"{'command':58} {'median ms':>10} {'goal':>24} {'ratio':>6}")
 for number in sorted(rows):
     command, times = rows[number]

@@ -3,10 +3,13 @@
 
 #include <sys/mman.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <mutex>
 #include <new>
 #include <string>
+#include <vector>
 
 #include "imaging/errors.h"
 
@@ -25,6 +28,71 @@ std::int64_t envLimit(const char* name, std::int64_t fallback) {
 constexpr std::size_t kAlignment = 64;
 constexpr std::size_t kHugePageThreshold = 4u << 20;
 constexpr std::size_t kHugePageSize = 2u << 20;
+
+std::size_t roundedBlockSize(std::size_t bytes) {
+  const std::size_t alignment = bytes >= kHugePageThreshold ? kHugePageSize : kAlignment;
+  const std::size_t rounded = (bytes + alignment - 1) / alignment * alignment;
+  return rounded == 0 ? alignment : rounded;
+}
+
+// Freed big blocks kept for the next bitmap of the same size: the photo, its committed copy and the
+// history pictures are all one size, so one or two spare blocks serve every command.
+class BlockRecycler {
+ public:
+  static BlockRecycler& instance() {
+    static BlockRecycler recycler;
+    return recycler;
+  }
+  void* take(std::size_t bytes) {
+    std::lock_guard lock(mutex_);
+    const auto it = std::find_if(blocks_.begin(), blocks_.end(), [bytes](const Block& b) { return b.bytes == bytes; });
+    if (it == blocks_.end()) return nullptr;
+    void* p = it->data;
+    blocks_.erase(it);
+    return p;
+  }
+  // Keeps the block, or frees it (or the oldest one) when the store is full.
+  void give(void* p, std::size_t bytes) {
+    void* dropped = p;
+    {
+      std::lock_guard lock(mutex_);
+      if (bytes <= kMaxBytes) {
+        blocks_.push_back({p, bytes});
+        dropped = nullptr;
+        std::size_t total = 0;
+        for (const Block& b : blocks_) total += b.bytes;
+        if (blocks_.size() > kMaxBlocks || total > kMaxBytes) {
+          dropped = blocks_.front().data;
+          blocks_.erase(blocks_.begin());
+        }
+      }
+    }
+    std::free(dropped);
+  }
+  std::size_t count(std::size_t bytes) {
+    std::lock_guard lock(mutex_);
+    return static_cast<std::size_t>(std::count_if(blocks_.begin(), blocks_.end(), [bytes](const Block& b) { return b.bytes == bytes; }));
+  }
+
+ private:
+  struct Block {
+    void* data;
+    std::size_t bytes;
+  };
+  static constexpr std::size_t kMaxBlocks = 2;
+  static constexpr std::size_t kMaxBytes = std::size_t{256} << 20;
+  std::mutex mutex_;
+  std::vector<Block> blocks_;
+};
+
+void mapBlock(void* p, std::size_t bytes) noexcept {
+#ifdef MADV_POPULATE_WRITE
+  // Faults the pages in as a write would, without writing: safe while another thread fills them.
+  if (madvise(p, bytes, MADV_POPULATE_WRITE) == 0) return;
+#endif
+  (void)p;
+  (void)bytes;  // older kernels: the pages are mapped on first touch instead
+}
 
 }  // namespace
 
@@ -49,17 +117,46 @@ void checkPictureSize(std::int64_t width, std::int64_t height) {
   }
 }
 
-void Bitmap::FreeDeleter::operator()(std::uint8_t* p) const noexcept { std::free(p); }
+void Bitmap::FreeDeleter::operator()(std::uint8_t* p) const noexcept {
+  if (p == nullptr) return;
+  if (bytes >= kHugePageThreshold) {
+    BlockRecycler::instance().give(p, bytes);
+    return;
+  }
+  std::free(p);
+}
 
 Bitmap::Storage Bitmap::allocate(std::size_t bytes) {
   // madvise needs a page-aligned start (malloc's large blocks are not), and huge pages need 2 MiB
   // alignment, so big blocks are aligned to 2 MiB.
-  const std::size_t alignment = bytes >= kHugePageThreshold ? kHugePageSize : kAlignment;
-  const std::size_t rounded = (bytes + alignment - 1) / alignment * alignment;
-  void* p = std::aligned_alloc(alignment, rounded == 0 ? alignment : rounded);
+  const std::size_t rounded = roundedBlockSize(bytes);
+  if (rounded >= kHugePageThreshold) {
+    if (void* kept = BlockRecycler::instance().take(rounded)) return Storage(static_cast<std::uint8_t*>(kept), FreeDeleter{rounded});
+  }
+  void* p = std::aligned_alloc(rounded >= kHugePageThreshold ? kHugePageSize : kAlignment, rounded);
   if (p == nullptr) throw std::bad_alloc();
   if (rounded >= kHugePageThreshold) madvise(p, rounded, MADV_HUGEPAGE);
-  return Storage(static_cast<std::uint8_t*>(p));
+  return Storage(static_cast<std::uint8_t*>(p), FreeDeleter{rounded});
+}
+
+void Bitmap::mapPages() const noexcept {
+  if (pixels_ && pixels_.get_deleter().bytes >= kHugePageThreshold) mapBlock(pixels_.get(), pixels_.get_deleter().bytes);
+}
+
+void Bitmap::prepareBlocks(int width, int height, int count) {
+  if (width <= 0 || height <= 0) return;
+  const std::size_t bytes = static_cast<std::size_t>((static_cast<std::ptrdiff_t>(width) * 3 + 3) & ~std::ptrdiff_t{3}) *
+                            static_cast<std::size_t>(height);
+  const std::size_t rounded = roundedBlockSize(bytes);
+  if (rounded < kHugePageThreshold) return;
+  BlockRecycler& recycler = BlockRecycler::instance();
+  for (std::size_t have = recycler.count(rounded); have < static_cast<std::size_t>(count); ++have) {
+    void* p = std::aligned_alloc(kHugePageSize, rounded);
+    if (p == nullptr) return;  // only a preparation: the bitmap that needs it will report the lack
+    madvise(p, rounded, MADV_HUGEPAGE);
+    mapBlock(p, rounded);
+    recycler.give(p, rounded);
+  }
 }
 
 Bitmap Bitmap::uninitialized(int width, int height) {

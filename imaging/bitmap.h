@@ -93,8 +93,20 @@ class Bitmap {
   // Exact equality of size and pixels (padding ignored); alpha compared when either has it.
   bool samePixels(const Bitmap& other) const noexcept;
 
+  // Big pixel blocks are recycled: a freed block of a photo's size is kept (a few at most) for the
+  // next bitmap of the same size, so a command does not pay the first touch of fresh memory (page
+  // faults and zeroing cost several times the copy itself). These two let a caller that fills rows
+  // one after another on one core (a decoder) have that work done on another core meanwhile:
+  // mapPages() maps this bitmap's pages without changing its pixels; prepareBlocks() puts up to
+  // `count` mapped blocks for width × height bitmaps into the recycler.
+  void mapPages() const noexcept;
+  static void prepareBlocks(int width, int height, int count);
+
  private:
   struct FreeDeleter {
+    constexpr FreeDeleter() noexcept : bytes(0) {}
+    constexpr explicit FreeDeleter(std::size_t size) noexcept : bytes(size) {}
+    std::size_t bytes;  // the block's size as allocated
     void operator()(std::uint8_t* p) const noexcept;
   };
   using Storage = std::unique_ptr<std::uint8_t[], FreeDeleter>;

@@ -10,6 +10,7 @@
 #include <oneapi/tbb/parallel_for.h>
 #include <oneapi/tbb/partitioner.h>
 #include <oneapi/tbb/task_arena.h>
+#include <oneapi/tbb/task_group.h>
 
 #include <condition_variable>
 #include <cstdlib>
@@ -153,6 +154,29 @@ void TaskGroup::cancel() {
 void TaskGroup::wait() {
   std::unique_lock lock(state_->mutex);
   state_->idle.wait(lock, [&] { return state_->running == 0; });
+}
+
+struct SideTask::Group {
+  tbb::task_group group;
+  bool waited = false;
+};
+
+SideTask::SideTask(std::function<void()> task) : group_(std::make_unique<Group>()) {
+  group_->group.run([task = std::move(task)] {
+    try {
+      task();
+    } catch (...) {
+      // A side task reports its own failures.
+    }
+  });
+}
+
+SideTask::~SideTask() { wait(); }
+
+void SideTask::wait() {
+  if (group_->waited) return;
+  group_->waited = true;
+  group_->group.wait();
 }
 
 }  // namespace virmeya

@@ -50,6 +50,22 @@ class TaskGroup {
   std::shared_ptr<std::atomic<bool>> cancelled_;  // of the tasks run since the last cancel()
 };
 
+// Work started beside the calling thread, which goes on with its own: a free worker takes it, else
+// the caller runs it when it waits. Safe from any thread, a worker included (nothing waits for a
+// worker that might never come). The destructor waits.
+class SideTask {
+ public:
+  explicit SideTask(std::function<void()> task);
+  ~SideTask();
+  SideTask(const SideTask&) = delete;
+  SideTask& operator=(const SideTask&) = delete;
+  void wait();
+
+ private:
+  struct Group;
+  std::unique_ptr<Group> group_;
+};
+
 // ---- cancellation
 
 // What a cancelled run throws out of parallelRows or throwIfCancelled().

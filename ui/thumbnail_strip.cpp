@@ -17,6 +17,7 @@
 
 #include "imaging/bitmap.h"
 #include "imaging/codecs/codecs.h"
+#include "imaging/reduced_layers.h"
 
 namespace virmeya {
 
@@ -180,6 +181,16 @@ int ThumbnailStrip::addPicture(const Bitmap& picture, const QString& caption) {
 
 void ThumbnailStrip::rememberThumbnail(const QString& fileName, const Bitmap& picture) {
   if (picture.empty()) return;
+  // A photo of many megapixels is first reduced by block means on every core, to no less than twice
+  // the cell, so the smooth pass that follows works on a few hundred pixels, not on the whole photo.
+  int factor = 1;
+  while (picture.width() / (2 * factor) >= 2 * cellSize_.width() &&
+         picture.height() / (2 * factor) >= 2 * cellSize_.height())
+    factor *= 2;
+  if (factor > 1) {
+    keepThumbnail(keyFor(fileName, cellSize_), thumbnailOf(imageOf(reduceBitmap(picture, factor)), cellSize_));
+    return;
+  }
   keepThumbnail(keyFor(fileName, cellSize_), thumbnailOf(imageOf(picture), cellSize_));
 }
 

@@ -2,6 +2,7 @@
 #include "workspace/studio.h"
 
 #include <QDir>
+#include <QFileInfo>
 
 #include <algorithm>
 #include <new>
@@ -9,6 +10,7 @@
 #include "imaging/codecs/codecs.h"
 #include "imaging/errors.h"
 #include "imaging/ops/geometry.h"
+#include "imaging/parallel.h"
 #include "imaging/pixel.h"
 #include "workspace/text_file.h"
 
@@ -136,7 +138,35 @@ void Studio::setPhotoPixels(const Bitmap& source) {
   photo.fitDisplayToBitmap();
 }
 
-void Studio::commitLayer0() { committedImage_.assign(image_.photo().bitmap); }
+void Studio::commitLayer0() { setCommitted(image_.photo().bitmap); }
+
+void Studio::setCommitted(const Bitmap& picture) {
+  // Right after an opening CommittedImage holds the photo as read: before it is first overwritten,
+  // its storage is kept for revert (a swap, not a copy).
+  if (committedIsOpenedPicture_) {
+    std::swap(openedPicture_, committedImage_);
+    committedIsOpenedPicture_ = false;
+  }
+  committedImage_.assign(picture);
+}
+
+void Studio::commitOpenedPhoto(const QString& path, const OpenResult& result) {
+  committedIsOpenedPicture_ = false;
+  openedPicture_ = Bitmap();  // its block serves the commit
+  commitLayer0();
+  committedIsOpenedPicture_ = true;
+  const QFileInfo file(path);
+  openedFileSize_ = file.size();
+  openedFileTime_ = file.lastModified();
+  openedResult_ = result;
+}
+
+const Bitmap* Studio::keptOpenedPicture() const {
+  const QFileInfo file(openedFileName_);
+  if (!file.isFile() || file.size() != openedFileSize_ || file.lastModified() != openedFileTime_) return nullptr;
+  if (committedIsOpenedPicture_) return &committedImage_;
+  return openedPicture_.empty() ? nullptr : &openedPicture_;
+}
 
 void Studio::stepHistory(Bitmap& keep, Bitmap& restore) {
   // The step trades buffers instead of copying a whole photo twice: `keep` takes layer 0's storage
@@ -148,7 +178,7 @@ void Studio::stepHistory(Bitmap& keep, Bitmap& restore) {
   std::swap(photo.bitmap, restore);
   photo.x = photo.y = 0;
   photo.fitDisplayToBitmap();
-  committedImage_.assign(photo.bitmap);
+  setCommitted(photo.bitmap);
 }
 
 // ---- history
@@ -212,14 +242,22 @@ OpenResult Studio::revert() {
   if (busy()) return result;
   DecodedPicture picture;
   const bool haveName = !openedFileName_.isEmpty();
-  if (haveName) {
+  // The pixels read at opening serve while the file is unchanged on disk; a file changed since is
+  // read again, as it now is.
+  const Bitmap* kept = haveName ? keptOpenedPicture() : nullptr;
+  if (kept != nullptr) {
+    result = openedResult_;
+  } else if (haveName) {
     // Read before touching anything: a file gone since it was opened must not cost the worked photo.
     if (!readPhotoFile(openedFileName_, picture, result)) return result;
   }
   beginUndoable(QString::fromUtf8(undo_caption::kRevert));
   dropPendingLayers();
   setMouseMode(MouseMode::Scroll);
-  if (haveName) {
+  if (kept != nullptr) {
+    setPhotoPixels(*kept);
+    if (result.status == OpenResult::Status::Incomplete) setHint(QString::fromUtf8(kIncompleteHint));
+  } else if (haveName) {
     image_.setPhoto(std::move(picture.bitmap));
     if (picture.incomplete) setHint(QString::fromUtf8(kIncompleteHint));
   } else {
@@ -228,7 +266,11 @@ OpenResult Studio::revert() {
     result.status = OpenResult::Status::Opened;
   }
   notifyImageChanged();
-  commitLayer0();
+  if (haveName && kept == nullptr) {
+    commitOpenedPhoto(openedFileName_, result);
+  } else {
+    commitLayer0();
+  }
   if (mode_ == kModeEditing) refreshEditPreview();
   emit changed();
   return result;
@@ -316,12 +358,22 @@ OpenResult Studio::loadPhoto(const QString& path, bool fromDialog) {
   OpenResult result;
   if (path.isEmpty() || busy()) return result;  // a cancelled dialog changes nothing
   DecodedPicture picture;
+  // The committed copy needs a block of the photo's size right after the decoding: it is made
+  // ready on another core while this one decodes.
+  SideTask preparing([path] {
+    try {
+      const PictureInfo info = probePicture(toPath(path));
+      Bitmap::prepareBlocks(info.width, info.height, 1);
+    } catch (const std::exception&) {
+      // the decoding reports what is wrong with the file
+    }
+  });
   // An unreadable file leaves the document, its history and the committed picture as they were.
   if (!readPhotoFile(path, picture, result)) return result;
   dropPendingLayers();
   image_.setPhoto(std::move(picture.bitmap));
   notifyImageChanged();
-  commitLayer0();
+  commitOpenedPhoto(path, result);
   emit photoRead(path);
   if (fromDialog) addRecentFile(path);
   openedFileName_ = path;

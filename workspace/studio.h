@@ -3,6 +3,7 @@
 // The window forwards clicks here and reflects the state; macros and tests drive the same object.
 #pragma once
 
+#include <QDateTime>
 #include <QObject>
 #include <QSize>
 #include <QString>
@@ -257,6 +258,10 @@ class Studio : public QObject {
   void dropPendingLayers();
   void setPhotoPixels(const Bitmap& source);
   void commitLayer0();
+  void setCommitted(const Bitmap& picture);
+  // Commits the photo just read from `path` and keeps it, with the file's identity, for revert.
+  void commitOpenedPhoto(const QString& path, const OpenResult& result);
+  const Bitmap* keptOpenedPicture() const;
   void stepHistory(Bitmap& keep, Bitmap& restore);
   void saveUndo(const Bitmap& picture);
   void setPage(Page page);
@@ -268,6 +273,12 @@ class Studio : public QObject {
   Bitmap undoImage_;
   Bitmap redoImage_;
   Bitmap editPreviewReference_;
+  // The photo as read from the opened file, for revert while that file is unchanged on disk.
+  Bitmap openedPicture_;
+  bool committedIsOpenedPicture_ = false;
+  qint64 openedFileSize_ = -1;
+  QDateTime openedFileTime_;
+  OpenResult openedResult_;
   QString undoCaption_;
   QString redoCaption_;
   bool undoMenuEnabled_ = false;

@@ -6,11 +6,13 @@
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
+#include <optional>
 
 #include <jpeglib.h>
 #include <jerror.h>
 
 #include "imaging/codecs/codec_internal.h"
+#include "imaging/parallel.h"
 
 namespace virmeya::codecs {
 
@@ -214,6 +216,8 @@ void decodeJpeg(const std::uint8_t* data, std::size_t size, DecodedPicture& pict
   jpeg_decompress_struct& cinfo = d.cinfo;
   // Declared before setjmp so that a longjmp never skips a destructor.
   Bitmap bitmap;
+  // After `bitmap`, so that leaving early waits for the mapping before the pixels are freed.
+  std::optional<SideTask> mapping;
   std::unique_ptr<std::uint8_t[]> cmykRows;
   JSAMPROW rows[kRowsPerRead];
   if (setjmp(d.err.jump)) failFrom(d.err);
@@ -249,6 +253,8 @@ void decodeJpeg(const std::uint8_t* data, std::size_t size, DecodedPicture& pict
   const int width = static_cast<int>(cinfo.output_width);
   const int height = static_cast<int>(cinfo.output_height);
   bitmap = takeStorage(picture, width, height);
+  // libjpeg fills rows on this core; another one maps the fresh pages ahead of it meanwhile.
+  mapping.emplace([&bitmap] { bitmap.mapPages(); });
   if (cmyk) {
     const bool inverted = cinfo.saw_Adobe_marker;
     cmykRows.reset(new std::uint8_t[static_cast<std::size_t>(width) * 4 * kRowsPerRead]);
@@ -267,6 +273,7 @@ void decodeJpeg(const std::uint8_t* data, std::size_t size, DecodedPicture& pict
       jpeg_read_scanlines(&cinfo, rows, n);
     }
   }
+  mapping.reset();
   const bool unfinished = d.err.sawEof && progressiveUnfinished(cinfo);
   jpeg_finish_decompress(&cinfo);
 

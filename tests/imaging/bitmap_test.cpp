@@ -8,6 +8,25 @@
 namespace virmeya {
 namespace {
 
+TEST(Bitmap, BigBlocksAreRecycledAndPreparedBlocksServeTheNextBitmapOfTheirSize) {
+  // A size no other test uses, so the recycler holds none of it yet.
+  const int w = 1237, h = 1601;
+  const std::uint8_t* first = nullptr;
+  {
+    Bitmap a(w, h, kWhite);
+    first = a.data();
+    a.mapPages();  // maps, never writes
+    EXPECT_EQ(a.pixel(w - 1, h - 1), kWhite);
+  }
+  Bitmap b = Bitmap::uninitialized(w, h);
+  EXPECT_EQ(b.data(), first);
+  Bitmap::prepareBlocks(w, h + 1, 1);
+  Bitmap c(w, h + 1, Bgr{1, 2, 3});  // a prepared block holds no promise about its bytes
+  EXPECT_EQ(c.pixel(5, h), (Bgr{1, 2, 3}));
+  Bitmap small(10, 10, kWhite);  // small blocks go straight back to the allocator
+  EXPECT_EQ(small.pixel(9, 9), kWhite);
+}
+
 TEST(Bitmap, AMovedFromBitmapIsEmpty) {
   Bitmap a(4, 3, rgb(1, 2, 3));
   a.addAlpha(7);

@@ -138,5 +138,21 @@ TEST(Executor, TaskGroupCancelStopsItsTasksAndSparesLaterOnes) {
   EXPECT_EQ(cancelledInside.load(), 2);
 }
 
+TEST(Executor, SideTasksRunEvenWhenNoWorkerIsFree) {
+  // From the caller's thread, and from inside a one-thread arena where only the waiting caller can
+  // run them: every task runs once and the waits return.
+  std::atomic<int> ran{0};
+  {
+    SideTask side([&] { ran.fetch_add(1); });
+    side.wait();
+  }
+  withThreadLimit(1, [&] {
+    parallelRows(4, [&](int y0, int y1) {
+      for (int y = y0; y < y1; ++y) SideTask side([&] { ran.fetch_add(1); });
+    }, 1);
+  });
+  EXPECT_EQ(ran.load(), 5);
+}
+
 }  // namespace
 }  // namespace virmeya

@@ -2,8 +2,10 @@
 // the recent list and its file, fitting, status texts, the Edit preview reference.
 #include <gtest/gtest.h>
 
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 
 #include <fstream>
@@ -340,6 +342,37 @@ TEST_F(StudioTest, RevertFollowsTheRecentPhotoLastOpened) {
   invertOperation(undo_caption::kEffect);
   studio.revert();
   EXPECT_TRUE(layer0Is(pattern(6, 4, 1)));
+}
+
+TEST_F(StudioTest, RevertServesThePixelsReadWhileTheFileIsUnchangedAndRereadsAChangedOne) {
+  const QString path = writePhoto("a.png", 6, 4, 1);
+  studio.openPhoto(path);
+  const QDateTime opened = QFileInfo(path).lastModified();
+  // Other pixels under the same size and time count as the same file: what was read serves,
+  // through an operation, its Undo and Redo, which all move CommittedImage.
+  writePhoto("a.png", 6, 4, 9);
+  {
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+    ASSERT_TRUE(file.setFileTime(opened, QFileDevice::FileModificationTime));
+  }
+  ASSERT_EQ(QFileInfo(path).size(), QFileInfo(writePhoto("probe.png", 6, 4, 1)).size());
+  invertOperation(undo_caption::kEffect);
+  studio.undo();
+  studio.redo();
+  studio.revert();
+  EXPECT_TRUE(layer0Is(pattern(6, 4, 1)));
+  EXPECT_TRUE(studio.committedImage().samePixels(pattern(6, 4, 1)));
+  studio.undo();  // the worked photo comes back
+  EXPECT_FALSE(layer0Is(pattern(6, 4, 1)));
+
+  // A file changed since it was opened is read again, as it now is.
+  writePhoto("a.png", 7, 3, 5);
+  studio.revert();
+  EXPECT_TRUE(layer0Is(pattern(7, 3, 5)));
+  invertOperation(undo_caption::kEffect);
+  studio.revert();
+  EXPECT_TRUE(layer0Is(pattern(7, 3, 5)));
 }
 
 TEST_F(StudioTest, RevertBeforeAnyPhotoKeepsTheBlankAndIsUndoable) {
