@@ -184,7 +184,9 @@ std::vector<std::uint8_t> withMetadata(const std::vector<std::uint8_t>& file, in
           image->setIptcData(iptc);
         }
       }
-      if (metadata.srgb) {
+      // exiv2 0.27 writes a PNG's iCCP chunk without its name, which libpng then refuses: a PNG
+      // stays untagged (meaning sRGB anyway).
+      if (metadata.srgb && image->mimeType() != "image/png") {
         const Bytes profile = srgbProfile();
         Exiv2::DataBuf buffer(profile.data(), static_cast<long>(profile.size()));
         image->setIccProfile(buffer, false);
