@@ -36,7 +36,8 @@ std::size_t roundedBlockSize(std::size_t bytes) {
 }
 
 // Freed big blocks kept for the next bitmap of the same size: the photo, its committed copy and the
-// history pictures are all one size, so one or two spare blocks serve every command.
+// history pictures are all one size, so one spare block serves every command (a second one would
+// cost its 72 MB of memory on a 24-megapixel photo for little).
 class BlockRecycler {
  public:
   static BlockRecycler& instance() {
@@ -79,7 +80,7 @@ class BlockRecycler {
     void* data;
     std::size_t bytes;
   };
-  static constexpr std::size_t kMaxBlocks = 2;
+  static constexpr std::size_t kMaxBlocks = 1;
   static constexpr std::size_t kMaxBytes = std::size_t{256} << 20;
   std::mutex mutex_;
   std::vector<Block> blocks_;
