@@ -75,7 +75,7 @@ QToolButton { color: {TEXT}; }
 /* Rows of latching buttons that act as the tabs of a page (effect categories, Edit tabs). */
 QToolButton[checkable="true"] { background: {TAB}; color: {TABTEXT}; border: 1px solid {EDGE}; border-radius: 4px; padding: 3px 4px; margin: 1px 0px; }
 QToolButton[checkable="true"]:hover { background: {TABHOVER}; border-color: {ACCENT}; }
-QToolButton[checkable="true"]:checked { background: {ACCENT}; color: {ACCENTTEXT}; border-color: {ACCENT}; font-weight: bold; }
+QToolButton[checkable="true"]:checked { background: {ACCENT}; color: {ACCENTTEXT}; border-color: {ACCENT}; }
 QToolButton[checkable="true"]:disabled { color: {DISABLED}; }
 #MegaTabs > QStackedWidget, #EditPanel > QStackedWidget { background: {PAGE}; border: 1px solid {EDGE}; border-radius: 4px; }
 #ViewPana { background: {VIEWPANA}; border: none; border-top: 1px solid {EDGE}; border-bottom: 1px solid {EDGE}; }
