@@ -40,9 +40,11 @@ std::size_t roundedBlockSize(std::size_t bytes) {
 // cost its 72 MB of memory on a 24-megapixel photo for little).
 class BlockRecycler {
  public:
+  // Never destroyed: bitmaps held by other static objects are freed after every destructor of
+  // this file has run, and still hand their blocks in.
   static BlockRecycler& instance() {
-    static BlockRecycler recycler;
-    return recycler;
+    static BlockRecycler* const recycler = new BlockRecycler;
+    return *recycler;
   }
   void* take(std::size_t bytes) {
     std::lock_guard lock(mutex_);
