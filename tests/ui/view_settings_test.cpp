@@ -97,6 +97,20 @@ TEST_F(ViewSettingsTest, WheelZoomBeyond800LeavesTheSliderAtItsEndAndTheSliderBr
   EXPECT_DOUBLE_EQ(studio.zoom(), 100);
 }
 
+TEST_F(ViewSettingsTest, EditorBackgroundColoursTheMainViewWhileTheEditPreviewKeepsItsStartColour) {
+  makeWindow();
+  window->show();
+  const Bgr start = studio.background();
+  const Bgr chosen = rgb(20, 40, 200);
+  ASSERT_FALSE(chosen == start);
+  studio.setBackground(chosen);
+  auto* preview = child<QWidget>("PrevCB");
+  ASSERT_NE(preview, nullptr);
+  EXPECT_EQ(preview->grab().toImage().pixelColor(2, 2), QColor(start.r, start.g, start.b));
+  auto* view = child<ImageView>("Imaga");
+  EXPECT_EQ(view->viewport()->grab().toImage().pixelColor(2, 2), QColor(chosen.r, chosen.g, chosen.b));
+}
+
 TEST_F(ViewSettingsTest, FullScreenShowsLayerZeroAloneAndClearsItsPictureOnClosing) {
   makeWindow();
   window->show();
