@@ -209,6 +209,8 @@ bool decodePnmByRows(const std::uint8_t* head, std::size_t headSize, std::uint64
   const std::size_t rowBytes = static_cast<std::size_t>(w) * channels;
   if (h.dataOffset > fileSize || static_cast<std::uint64_t>(rowBytes) * ht > fileSize - h.dataOffset) corrupt("данные изображения обрываются");
   Bitmap bitmap = takeStorage(picture, w, ht);
+  // The rows are read on this core; another one maps the fresh pages ahead of them meanwhile.
+  SideTask mapping([&bitmap] { bitmap.mapPages(); });
   // Bands of about 2 MB: big enough for few reads, small enough to stay in the cache for the swap.
   const int bandRows = static_cast<int>(std::clamp<std::size_t>((std::size_t{2} << 20) / rowBytes, 1, ht));
   const auto band = std::make_unique_for_overwrite<std::uint8_t[]>(rowBytes * bandRows);
@@ -221,6 +223,7 @@ bool decodePnmByRows(const std::uint8_t* head, std::size_t headSize, std::uint64
     }
     rawRowsToBgr(band.get(), rowBytes, channels, bitmap, y, rows);
   }
+  mapping.wait();
   picture.bitmap = std::move(bitmap);
   return true;
 }
