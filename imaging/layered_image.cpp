@@ -72,6 +72,26 @@ template <BlendOp Op, bool HasAlpha, bool Scaled>
 void blendRow(std::uint8_t* dst, const std::uint8_t* src, const std::uint8_t* alpha, int count,
               int weight, const int* srcX) noexcept {
   const std::uint8_t* table = Op == BlendOp::ColorDodge ? blendTable<Op>() : nullptr;
+  if constexpr (HasAlpha && !Scaled) {
+    // The weights are spread to one per byte first, a chunk of pixels at a time, so that the blend
+    // runs over plain byte rows and vectorises (an area's layer takes this path over the whole photo).
+    constexpr int kChunk = 512;
+    std::uint8_t w3[3 * kChunk];
+    for (int x0 = 0; x0 < count; x0 += kChunk) {
+      const int n = std::min(kChunk, count - x0);
+      for (int i = 0; i < n; ++i) {
+        const auto w = static_cast<std::uint8_t>(std::min<int>(weight, alpha[x0 + i]));
+        w3[3 * i] = w3[3 * i + 1] = w3[3 * i + 2] = w;
+      }
+      std::uint8_t* d = dst + 3 * x0;
+      const std::uint8_t* s = src + 3 * x0;
+      for (int j = 0; j < 3 * n; ++j) {
+        const int below = d[j];
+        d[j] = static_cast<std::uint8_t>(below + ((w3[j] * (blendOne<Op>(table, s[j], below) - below)) >> 8));
+      }
+    }
+    return;
+  }
   for (int i = 0; i < count; ++i) {
     const int sx = Scaled ? srcX[i] : i;
     int w = weight;

@@ -124,6 +124,45 @@ TEST(MergeRule, PerPixelAlphaTakesTheSmallerOfAlphaAndTransparency) {
   EXPECT_FALSE(doc.photo().bitmap.hasAlpha());
 }
 
+TEST(MergeRule, LayersWithAlphaFollowTheRuleAcrossLongRows) {
+  // Per-pixel weights min(alpha, transparency) on rows longer than the blend's working chunks,
+  // against the rule applied to blendChannel channel by channel.
+  const int w = 1300, h = 3;
+  for (BlendOp op : {BlendOp::Copy, BlendOp::Lighten, BlendOp::Darken, BlendOp::HardLight, BlendOp::Screen,
+                     BlendOp::ColorDodge, BlendOp::Minimum}) {
+    Bitmap below(w, h), above(w, h);
+    for (int y = 0; y < h; ++y) {
+      for (int x = 0; x < w; ++x) {
+        below.setPixel(x, y, Bgr{std::uint8_t(x * 7 + y), std::uint8_t(x / 5), std::uint8_t(255 - x % 256)});
+        above.setPixel(x, y, Bgr{std::uint8_t(x * 3), std::uint8_t(x * 11 + y * 5), std::uint8_t(x % 256)});
+      }
+    }
+    LayeredImage doc;
+    doc.setPhoto(below.clone());
+    Layer& l = doc.addLayer(above.clone());
+    l.op = op;
+    l.transparency = 230;
+    l.bitmap.addAlpha();
+    for (int y = 0; y < h; ++y) {
+      for (int x = 0; x < w; ++x) l.bitmap.alphaRow(y)[x] = static_cast<std::uint8_t>(x * 13 + x / 37 + y);
+    }
+    doc.mergeAll();
+    int mismatches = 0;
+    for (int y = 0; y < h; ++y) {
+      for (int x = 0; x < w; ++x) {
+        const int weight = std::min(230, (x * 13 + x / 37 + y) & 255);
+        const std::uint8_t* d = below.row(y) + 3 * x;
+        const std::uint8_t* s = above.row(y) + 3 * x;
+        const std::uint8_t* got = doc.photo().bitmap.row(y) + 3 * x;
+        for (int c = 0; c < 3; ++c) {
+          mismatches += got[c] != d[c] + ((weight * (blendChannel(op, s[c], d[c]) - d[c])) >> 8);
+        }
+      }
+    }
+    EXPECT_EQ(mismatches, 0) << static_cast<int>(op);
+  }
+}
+
 TEST(MergeRule, InvisibleLayersDoNotMerge) {
   LayeredImage doc = twoLayers(rgb(1, 2, 3), kWhite, 255);
   doc.layer(1).visible = false;
