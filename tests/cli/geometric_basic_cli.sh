@@ -56,8 +56,8 @@ done
 cmp -s "$dir/clock1.png" "$dir/clock2.png" && fail "noise without a seed repeats"
 
 # The strips: 16 geometric thumbnails, 12, 12 and 8 basic ones.
-for spec in "2 0 16" "2 2 16" "3 0 12" "3 1 12" "3 2 8"; do
-  set -- $spec
+for strip in "2 0 16" "2 2 16" "3 0 12" "3 1 12" "3 2 8"; do
+  set -- $strip
   rm -rf "$dir/strip"
   "$cli" thumbnails --category $1 --item $2 "$dir/in.ppm" "$dir/strip" 2>"$dir/err" || fail "strip $1/$2: $(cat "$dir/err")"
   [ "$(ls "$dir/strip" | wc -l)" -eq $3 ] || fail "strip $1/$2: $(ls "$dir/strip" | wc -l) thumbnails, expected $3"

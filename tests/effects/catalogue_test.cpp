@@ -152,7 +152,7 @@ TEST(EffectsPanelControls, StartFromTheirTable) {
   }
 }
 
-TEST(EffectsPanelControls, RangesOfTheSpecification) {
+TEST(EffectsPanelControls, RangesAndStartValuesOfThePanels) {
   const auto table = effectsPanelControls();
   EXPECT_EQ(findControl(table, "OpasBar")->maximum, 255);
   EXPECT_EQ(findControl(table, "NoiseLev")->maximum, 225);
