@@ -3,9 +3,8 @@
 // missing file leaves the photo as it was.
 #include "algorithms/colour_effects.h"
 #include "algorithms/light_effects.h"
-#include "effects/content_loader.h"
 #include "effects/family_routines.h"
-#include "effects/filter_setup.h"
+#include "effects/family_support.h"
 
 namespace virmeya::routines {
 
@@ -17,15 +16,6 @@ constexpr int kThumbnailOverallBrightness = 1;
 constexpr int kNightGlowThumbnailDarkening = 80;
 constexpr int kSpotThumbnailDarkening = 110;
 constexpr int kLightThumbnailBrightness = 50;
-
-const FilterSetupValues& setupOf(const EffectRun& run) {
-  static const FilterSetupValues initial;
-  return run.setup ? *run.setup : initial;
-}
-
-ContentPicture overlayFor(const EffectRun& run, std::string_view kind) {
-  return loadOverlay(*run.content, kind, run.thumbnail, run.variant);
-}
 
 void lightApply(LayeredImage& document, const EffectRun& run, std::string_view kind) {
   const ContentPicture overlay = overlayFor(run, kind);

@@ -2,9 +2,8 @@
 // fire's follow AtmDark, the rain's and clouds' never darken), Apply with the values of the
 // settings dialog. Each overlay is read before the photo changes.
 #include "algorithms/natural_effects.h"
-#include "effects/content_loader.h"
 #include "effects/family_routines.h"
-#include "effects/filter_setup.h"
+#include "effects/family_support.h"
 
 namespace virmeya::routines {
 
@@ -12,15 +11,6 @@ namespace {
 
 constexpr int kStarsThumbnailBrightness = 1;
 constexpr int kStarsThumbnailDarkening = 80;
-
-const FilterSetupValues& setupOf(const EffectRun& run) {
-  static const FilterSetupValues initial;
-  return run.setup ? *run.setup : initial;
-}
-
-ContentPicture overlayFor(const EffectRun& run, std::string_view kind) {
-  return loadOverlay(*run.content, kind, run.thumbnail, run.variant);
-}
 
 }  // namespace
 
