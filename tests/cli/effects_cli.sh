@@ -5,18 +5,9 @@
 source "$(dirname "$0")/lib.bash"
 
 # A 40 × 30 colour picture as binary PPM, and a uniform 8 × 6 one.
-python3 - "$dir/in.ppm" "$dir/flat.ppm" <<'PY'
-import sys
-w, h = 40, 30
-data = bytearray()
-for y in range(h):
-    for x in range(w):
-        data += bytes(((x * 6) % 256, (y * 8) % 256, (x * y) % 256))
-open(sys.argv[1], "wb").write(b"P6\n%d %d\n255\n" % (w, h) + data)
-open(sys.argv[2], "wb").write(b"P6\n8 6\n255\n" + bytes((255, 180, 0)) * 48)
-PY
-
-size_of() { "$cli" info "$1" | sed -n 's/.*"width":\([0-9]*\),"height":\([0-9]*\).*/\1x\2/p'; }
+write_test_ppm "$dir/in.ppm"
+printf 'P6\n8 6\n255\n' > "$dir/flat.ppm"
+for i in $(seq 48); do printf '\377\264\000' >> "$dir/flat.ppm"; done
 
 # A content root of our own: overlays and masks are recognised by content, so PNG data under the
 # ".jpg" names keeps the pixels exact.

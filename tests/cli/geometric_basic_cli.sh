@@ -4,17 +4,7 @@
 # same picture run after run and with one thread or many; without a seed it is not.
 source "$(dirname "$0")/lib.bash"
 
-python3 - "$dir/in.ppm" <<'PY'
-import sys
-w, h = 40, 30
-data = bytearray()
-for y in range(h):
-    for x in range(w):
-        data += bytes(((x * 6) % 256, (y * 8) % 256, (x * y) % 256))
-open(sys.argv[1], "wb").write(b"P6\n%d %d\n255\n" % (w, h) + data)
-PY
-
-size_of() { "$cli" info "$1" | sed -n 's/.*"width":\([0-9]*\),"height":\([0-9]*\).*/\1x\2/p'; }
+write_test_ppm "$dir/in.ppm"
 
 for item in 0 1 2; do
   for variant in 0 15; do

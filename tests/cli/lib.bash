@@ -6,3 +6,19 @@ dir=$(mktemp -d)
 trap 'rm -rf "$dir"' EXIT
 failures=0
 fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
+
+# A 40 × 30 colour picture as binary PPM at the path given.
+write_test_ppm() {
+  python3 - "$1" <<'PY'
+import sys
+w, h = 40, 30
+data = bytearray()
+for y in range(h):
+    for x in range(w):
+        data += bytes(((x * 6) % 256, (y * 8) % 256, (x * y) % 256))
+open(sys.argv[1], "wb").write(b"P6\n%d %d\n255\n" % (w, h) + data)
+PY
+}
+
+# A picture's size as virmeya-cli info reports it: WxH.
+size_of() { "$cli" info "$1" | sed -n 's/.*"width":\([0-9]*\),"height":\([0-9]*\).*/\1x\2/p'; }

@@ -3,18 +3,7 @@
 # names, unknown or out-of-range parameters are usage errors (exit 1).
 source "$(dirname "$0")/lib.bash"
 
-# A 40 × 30 colour picture as binary PPM.
-python3 - "$dir/in.ppm" <<'PY'
-import sys
-w, h = 40, 30
-data = bytearray()
-for y in range(h):
-    for x in range(w):
-        data += bytes(((x * 6) % 256, (y * 8) % 256, (x * y) % 256))
-open(sys.argv[1], "wb").write(b"P6\n%d %d\n255\n" % (w, h) + data)
-PY
-
-size_of() { "$cli" info "$1" | sed -n 's/.*"width":\([0-9]*\),"height":\([0-9]*\).*/\1x\2/p'; }
+write_test_ppm "$dir/in.ppm"
 
 expect_size() {  # expected-size op args...
   local want=$1; shift
