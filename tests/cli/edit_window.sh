@@ -4,14 +4,8 @@
 # user would (and refused below 1 pixel), a variant of the auto-enhance dialog, the state that follows.
 # The same lines through virmeya-cli run give the same photo.
 source "$(dirname "$0")/lib.bash"
-window=${VIRMEYA_WINDOW:?VIRMEYA_WINDOW must name the virmeya program}
-export QT_QPA_PLATFORM=${QT_QPA_PLATFORM:-offscreen}
-python3 - "$dir/photo.ppm" <<'PY'
-import sys
-w, h = 300, 200
-data = bytes(v for y in range(h) for x in range(w) for v in ((x * 255) // w, (y * 255) // h, 90))
-open(sys.argv[1], "wb").write(b"P6\n%d %d\n255\n" % (w, h) + data)
-PY
+use_window
+write_gradient_ppm "$dir/photo.ppm" 300 200 90
 mkdir -p "$dir/config"
 
 cat > "$dir/edit.txt" <<'SCRIPT'

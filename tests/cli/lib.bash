@@ -22,3 +22,19 @@ PY
 
 # A picture's size as virmeya-cli info reports it: WxH.
 size_of() { "$cli" info "$1" | sed -n 's/.*"width":\([0-9]*\),"height":\([0-9]*\).*/\1x\2/p'; }
+
+# For the tests of the real window: the program, offscreen unless a display is asked for.
+use_window() {
+  window=${VIRMEYA_WINDOW:?VIRMEYA_WINDOW must name the virmeya program}
+  export QT_QPA_PLATFORM=${QT_QPA_PLATFORM:-offscreen}
+}
+
+# A W × H binary PPM at PATH: red across, green down, blue fixed at BLUE.
+write_gradient_ppm() {  # PATH W H BLUE
+  python3 - "$@" <<'PY'
+import sys
+path, w, h, blue = sys.argv[1], int(sys.argv[2]), int(sys.argv[3]), int(sys.argv[4])
+data = bytes(v for y in range(h) for x in range(w) for v in ((x * 255) // w, (y * 255) // h, blue))
+open(path, "wb").write(b"P6\n%d %d\n255\n" % (w, h) + data)
+PY
+}

@@ -2,14 +2,8 @@
 # Conf.ini through the real window: what closing in each window state writes, what the next start
 # reads back, and the window's view commands with their `state` fields.
 source "$(dirname "$0")/lib.bash"
-window=${VIRMEYA_WINDOW:?VIRMEYA_WINDOW must name the virmeya program}
-export QT_QPA_PLATFORM=${QT_QPA_PLATFORM:-offscreen}
-python3 - "$dir/photo.ppm" <<'PY'
-import sys
-w, h = 320, 240
-data = bytes(v for y in range(h) for x in range(w) for v in ((x * 255) // w, (y * 255) // h, 128))
-open(sys.argv[1], "wb").write(b"P6\n%d %d\n255\n" % (w, h) + data)
-PY
+use_window
+write_gradient_ppm "$dir/photo.ppm" 320 240 128
 conf="$dir/config/Conf.ini"
 mkdir -p "$dir/config"
 # Each run's commands and what it said, kept in the log for a failure to explain itself.
