@@ -8,6 +8,7 @@
 
 #include "algorithms/light_effects.h"
 #include "algorithms/natural_effects.h"
+#include "bench/bench_photo.h"
 #include "imaging/codecs/codecs.h"
 
 namespace virmeya {
@@ -15,18 +16,9 @@ namespace {
 
 constexpr int kWidth = 6000, kHeight = 4000;
 
+// The effects work in place, so they run on a working copy of the shared test photo.
 Bitmap& photo() {
-  static Bitmap b = [] {
-    Bitmap p = Bitmap::uninitialized(kWidth, kHeight);
-    for (int y = 0; y < kHeight; ++y) {
-      std::uint8_t* r = p.row(y);
-      for (int x = 0; x < 3 * kWidth; ++x) {
-        const int c = x % 3, px = x / 3;
-        r[x] = static_cast<std::uint8_t>((px / 30 + y / (20 + 10 * c) + ((px * 131 + y * 71) & 7)) & 255);
-      }
-    }
-    return p;
-  }();
+  static Bitmap b = benchPhoto().clone();
   return b;
 }
 
