@@ -299,6 +299,50 @@ std::optional<OffsetSteps> makeOffsetSteps(const std::array<std::int16_t, 256>& 
   return steps;
 }
 
+// A factor of k per cent over a row of bytes: v becomes clamp(round-half-even(v · k / 100)). The
+// vector kernels look it up in its table; the portable loop computes it in 16-bit lanes: t = v · k + 50
+// stays below 2^16 for k ≤ 256, ⌊t / 100⌋ = ⌊⌊t / 4⌋ / 25⌋ is a multiply-high by ⌈2^20 / 25⌉ (exact
+// below 43 690), one less on an exact half with q odd. That loop is used only when it matches the
+// table for every value.
+class ByteScale {
+ public:
+  explicit ByteScale(int kPercent) {
+    for (int v = 0; v < 256; ++v) table_[static_cast<std::size_t>(v)] = ClampByte(roundDivEven(v * kPercent, 100));
+    exact_ = kPercent >= 0 && kPercent <= 256;
+    k_ = static_cast<std::uint16_t>(exact_ ? kPercent : 0);
+    for (int v = 0; v < 256 && exact_; ++v) {
+      std::uint8_t byte = static_cast<std::uint8_t>(v);
+      scaleRow(&byte, 1, k_);
+      exact_ = byte == table_[static_cast<std::size_t>(v)];
+    }
+  }
+
+  void apply(std::uint8_t* p, std::size_t n) const {
+    if (exact_ && !simd::vectorKernels()) {
+      scaleRow(p, n, k_);
+    } else {
+      simd::lookUpBytes(p, n, table_.data());
+    }
+  }
+
+ private:
+  static void scaleRow(std::uint8_t* __restrict p, std::size_t n, std::uint16_t k) {
+    constexpr std::uint32_t kDiv25Magic = 41944;  // ⌈2^20 / 25⌉
+    for (std::size_t i = 0; i < n; ++i) {
+      const auto t = static_cast<std::uint16_t>(p[i] * k + 50);
+      const auto quarter = static_cast<std::uint16_t>(t >> 2);
+      auto q = static_cast<std::uint16_t>(static_cast<std::uint16_t>((quarter * kDiv25Magic) >> 16) >> 4);
+      const auto half = static_cast<std::uint16_t>(t == static_cast<std::uint16_t>(q * 100) ? 1 : 0);
+      q = static_cast<std::uint16_t>(q - (half & q));
+      p[i] = static_cast<std::uint8_t>(q > 255 ? 255 : q);
+    }
+  }
+
+  std::array<std::uint8_t, 256> table_{};
+  bool exact_ = false;
+  std::uint16_t k_ = 0;
+};
+
 }  // namespace
 
 void TintVariant(Bitmap& target, int variant) { AdjustTint(target, tintDegreesForVariant(variant)); }
@@ -422,6 +466,11 @@ void offsetTint(Bitmap& target, const Bitmap& overlay, int strength, int kPercen
     shift[static_cast<std::size_t>(ov)] =
         static_cast<std::int16_t>(std::clamp(roundDivEven((ov - kNeutralOverlayLevel) * strength, 100), -1024, 1023));
   }
+  // A factor of 100 % or more may follow the clamped shift (c + d below 0 or above 255 gives 0 or
+  // 255 either way): the unit tint, then the factor over the row while it is in the cache.
+  const std::optional<ByteScale> scaleAfter =
+      kPercent > 100 ? std::optional<ByteScale>(ByteScale(kPercent)) : std::nullopt;
+  if (scaleAfter) kPercent = 100;
   // With a brightness factor: result[c + d + 1024] = clamp(round((c + d) · k)).
   constexpr int kBias = 1024;
   std::vector<std::uint8_t> scaled;
@@ -464,6 +513,7 @@ void offsetTint(Bitmap& target, const Bitmap& overlay, int strength, int kPercen
         const Stretch::Reader::Rows o = reader.rows(y);
         simd::offsetTintRow(p, o.upper, o.lower, o.upperWeight, o.lowerWeight, static_cast<std::size_t>(bytes),
                             steps->size.data(), steps->threshold, steps->falling);
+        if (scaleAfter) scaleAfter->apply(p, static_cast<std::size_t>(bytes));
         run.advance();
         continue;
       }
@@ -477,6 +527,7 @@ void offsetTint(Bitmap& target, const Bitmap& overlay, int strength, int kPercen
         for (int x = 0; x < bytes; ++x) d[static_cast<std::size_t>(x)] = shift[o[x]];
         for (int x = 0; x < bytes; ++x) p[x] = scaled[static_cast<std::size_t>(p[x] + d[static_cast<std::size_t>(x)] + kBias)];
       }
+      if (scaleAfter) scaleAfter->apply(p, static_cast<std::size_t>(bytes));
       run.advance();
     }
   });

@@ -4,11 +4,13 @@
 #include <algorithm>
 #include <array>
 #include <cstdint>
+#include <cstring>
 #include <vector>
 
 #include "algorithms/colour_effects.h"
 #include "imaging/errors.h"
 #include "imaging/parallel.h"
+#include "imaging/simd/kernels.h"
 
 namespace virmeya {
 
@@ -50,10 +52,19 @@ void additiveRow(std::uint8_t* __restrict p, const std::uint8_t* __restrict o, s
   }
 }
 
+// The merge of value v with the operation's value op at alpha a, v + ⌊a · (op − v) / 256⌋, in
+// 16-bit lanes: taken on |op − v| with the floor's rounding for either sign.
+[[gnu::always_inline]] inline std::uint8_t mergedValue(std::uint16_t v, std::uint16_t op, std::uint16_t a) {
+  const std::uint16_t rise = static_cast<std::uint16_t>(op >= v ? op - v : 0);
+  const std::uint16_t fall = static_cast<std::uint16_t>(op < v ? v - op : 0);
+  const std::uint16_t gain = static_cast<std::uint16_t>((a * rise) >> 8);
+  const std::uint16_t loss = static_cast<std::uint16_t>((a * fall + 255) >> 8);  // the floor of a negative step
+  return static_cast<std::uint8_t>(v + gain - loss);
+}
+
 // One row of the brightened copy merged through its alpha, all in 16-bit lanes, alpha given per byte
 // (the overlay's red repeated for the three channels). The copy's value s = 1 + ⌊(v − 1) · f / 256⌋
-// with f = 256 · high + low, so every product fits 16 bits; the merge
-// v + ⌊a · (op − v) / 256⌋ is taken on |op − v| with the floor's rounding for either sign.
+// with f = 256 · high + low, so every product fits 16 bits.
 template <BlendOp Op>
 void blendedLightRow(std::uint8_t* __restrict p, const std::uint8_t* __restrict alpha, std::size_t n,
                      std::uint16_t high, std::uint16_t low) {
@@ -76,13 +87,24 @@ void blendedLightRow(std::uint8_t* __restrict p, const std::uint8_t* __restrict 
         op = s >= 128 ? up : down;
       }
     }
-    const std::uint16_t a = alpha[i];
-    const std::uint16_t rise = static_cast<std::uint16_t>(op >= v ? op - v : 0);
-    const std::uint16_t fall = static_cast<std::uint16_t>(op < v ? v - op : 0);
-    const std::uint16_t gain = static_cast<std::uint16_t>((a * rise) >> 8);
-    const std::uint16_t loss = static_cast<std::uint16_t>((a * fall + 255) >> 8);  // the floor of a negative step
-    p[i] = static_cast<std::uint8_t>(v + gain - loss);
+    p[i] = mergedValue(static_cast<std::uint8_t>(v), static_cast<std::uint8_t>(op), alpha[i]);
   }
+}
+
+// The photo's value of the copy's operation for every photo value v: the copy's value is
+// brightenedValue(v), so the operation on the two is a function of v alone.
+std::array<std::uint8_t, 256> operationOfPhotoValue(BlendOp op, int gain) {
+  std::array<std::uint8_t, 256> table{};
+  for (int v = 0; v < 256; ++v) {
+    table[static_cast<std::size_t>(v)] = static_cast<std::uint8_t>(blendChannel(op, brightenedValue(v, gain), v));
+  }
+  return table;
+}
+
+// A row merged with the row of its operation's values through the alpha of every byte.
+void mergeOperationRow(std::uint8_t* __restrict p, const std::uint8_t* __restrict op,
+                       const std::uint8_t* __restrict alpha, std::size_t n) {
+  for (std::size_t i = 0; i < n; ++i) p[i] = mergedValue(p[i], op[i], alpha[i]);
 }
 
 }  // namespace
@@ -147,42 +169,38 @@ void BlendedLight(Bitmap& photo, const Bitmap& overlay, LightMode mode, int brig
   if (photo.empty()) return;
   const BlendOp op = lightModeOperation(mode);
   const int gain = lightCopyGain(lightCopyBrightness(brightness));
-  const int width = photo.width();
-  const auto bytes = static_cast<std::size_t>(width) * 3;
+  const auto bytes = static_cast<std::size_t>(photo.width()) * 3;
+  // The overlay's red as the alpha of every byte.
+  const Bitmap grey = redInAllChannels(overlay);
+  const OverlayRows rows(grey, photo.width(), photo.height());
   ProgressRun run(progress, photo.height());
-  if (op == BlendOp::Lighten || op == BlendOp::HardLight || op == BlendOp::Screen) {
-    if (gain >= 0 && gain < 1024) {
-      // The overlay's red as the alpha of every byte.
-      const Bitmap grey = redInAllChannels(overlay);
-      const OverlayRows rows(grey, width, photo.height());
-      const auto high = static_cast<std::uint16_t>(gain >> 8), low = static_cast<std::uint16_t>(gain & 255);
-      const auto row = op == BlendOp::Lighten  ? &blendedLightRow<BlendOp::Lighten>
-                       : op == BlendOp::Screen ? &blendedLightRow<BlendOp::Screen>
-                                               : &blendedLightRow<BlendOp::HardLight>;
-      parallelRows(photo.height(), [&](int y0, int y1) {
-        OverlayRows::Reader reader(rows);
-        for (int y = y0; y < y1; ++y) {
-          row(photo.row(y), reader.row(y), bytes, high, low);
-          run.advance();
-        }
-      });
-      return;
-    }
+  const bool arithmetic = (op == BlendOp::Lighten || op == BlendOp::HardLight || op == BlendOp::Screen) &&
+                          gain >= 0 && gain < 1024;
+  if (arithmetic && !simd::vectorKernels()) {
+    const auto high = static_cast<std::uint16_t>(gain >> 8), low = static_cast<std::uint16_t>(gain & 255);
+    const auto row = op == BlendOp::Lighten  ? &blendedLightRow<BlendOp::Lighten>
+                     : op == BlendOp::Screen ? &blendedLightRow<BlendOp::Screen>
+                                             : &blendedLightRow<BlendOp::HardLight>;
+    parallelRows(photo.height(), [&](int y0, int y1) {
+      OverlayRows::Reader reader(rows);
+      for (int y = y0; y < y1; ++y) {
+        row(photo.row(y), reader.row(y), bytes, high, low);
+        run.advance();
+      }
+    });
+    return;
   }
-  // Colour dodge divides by a value of the copy: the merge's own row kernel with its table.
-  std::array<std::uint8_t, 256> brighten{};
-  for (int v = 0; v < 256; ++v) brighten[static_cast<std::size_t>(v)] = static_cast<std::uint8_t>(brightenedValue(v, gain));
-  const OverlayRows rows(overlay, width, photo.height());
+  // Colour dodge divides by a value of the copy, and the vector kernels look a byte table up faster
+  // than the loop above computes: the operation's values from their table, then the merge.
+  const std::array<std::uint8_t, 256> table = operationOfPhotoValue(op, gain);
   parallelRows(photo.height(), [&](int y0, int y1) {
     OverlayRows::Reader reader(rows);
-    std::vector<std::uint8_t> copy(bytes), alpha(static_cast<std::size_t>(width));
+    std::vector<std::uint8_t> values(bytes);
     for (int y = y0; y < y1; ++y) {
       std::uint8_t* p = photo.row(y);
-      const std::uint8_t* o = reader.row(y);
-      // The brightened copy's row and its alpha (the overlay's red), then the merge of that layer.
-      for (std::size_t i = 0; i < bytes; ++i) copy[i] = brighten[p[i]];
-      for (int x = 0; x < width; ++x) alpha[static_cast<std::size_t>(x)] = o[3 * x + 2];
-      mergeRow(op, p, copy.data(), alpha.data(), width, 255);
+      std::memcpy(values.data(), p, bytes);
+      simd::lookUpBytes(values.data(), bytes, table.data());
+      mergeOperationRow(p, values.data(), reader.row(y), bytes);
       run.advance();
     }
   });
