@@ -137,16 +137,15 @@ BENCHMARK(BM_OffsetTint)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_GradientNewOverlay)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_OffsetTintNewOverlay)->Unit(benchmark::kMillisecond)->UseRealTime();
 
-// Apply as the window runs it (copy of the committed photo, effect, area blend), storage reused.
+// Apply as the window runs it (copy of the committed photo, effect, area blend), storage reused through the pool.
 void BM_ApplyWithBorders(benchmark::State& state) {
   EffectsPanel panel;
   panel.areaBox = static_cast<int>(ProcessingArea::Borders);
   FilterSetupValues setup;
-  ApplyBuffers buffers;
   Bitmap result;
   const EffectContext context{panel, setup, content()};
   for (auto _ : state) {
-    benchmark::DoNotOptimize(renderEffect(photo(), EffectChoice{0, 4, 3}, context, kWhite, result, &buffers));
+    benchmark::DoNotOptimize(renderEffect(photo(), EffectChoice{0, 4, 3}, context, kWhite, result));
   }
 }
 BENCHMARK(BM_ApplyWithBorders)->Unit(benchmark::kMillisecond)->UseRealTime();

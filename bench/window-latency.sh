@@ -79,8 +79,10 @@ runs, djpeg, cjpeg = int(sys.argv[1]), float(sys.argv[2]), float(sys.argv[3])
 rows = {}
 for i in range(runs):
     for line in open(f"run{i}.tsv", encoding="utf-8"):
-        _, number, ms, command = line.rstrip("\n").split("\t")
-        rows.setdefault(int(number), [command, []])[1].append(float(ms.split()[0]))
+        _, number, ms, command, memory = line.rstrip("\n").split("\t")
+        row = rows.setdefault(int(number), [command, [], []])
+        row[1].append(float(ms.split()[0]))
+        row[2].append(int(memory.split()[1]))  # "память N МБ, пик M МБ": resident after the command
 # The budget: a goal in ms, or a multiple of a peer's time.
 def goal(command):
     if command.startswith("open "): return 1.5 * djpeg, "1.5 × djpeg"
@@ -94,11 +96,11 @@ def goal(command):
 print(f"djpeg {djpeg:.0f} ms, cjpeg -quality 80 {cjpeg:.0f} ms (medians of {runs})")
 peaks = [int(open(f"rss{i}.txt").read().split()[-1]) / 1024 for i in range(runs)]
 print(f"peak resident memory of the window: {max(peaks):.0f} MB (goal 600 MB)")
-print(f"{'command':58} {'median ms':>10} {'goal':>24} {'ratio':>6}")
+print(f"{'command':58} {'median ms':>10} {'goal':>24} {'ratio':>6} {'MB after':>9}")
 for number in sorted(rows):
-    command, times = rows[number]
+    command, times, resident = rows[number]
     ms = statistics.median(times)
     g, text = goal(command)
     ratio = f"{ms / g:.2f}" if g else ""
-    print(f"{command:58} {ms:10.1f} {text:>24} {ratio:>6}")
+    print(f"{command:58} {ms:10.1f} {text:>24} {ratio:>6} {max(resident):9}")
 PY

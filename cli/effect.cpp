@@ -135,7 +135,6 @@ int runEffect(const std::vector<std::string>& args) {
     if (formatForExtension(out) == PictureFormat::Unknown) return fail(kUsage, "не удаётся определить формат по имени «" + out.string() + "»");
   }
   const EffectContext context{o.panel, o.setup, o.content, nullptr, o.seed};
-  ApplyBuffers buffers;
   int worst = kOk;
   for (std::size_t i = 0; i < jobs.size(); ++i) {
     const auto& [in, out] = jobs[i];
@@ -149,7 +148,7 @@ int runEffect(const std::vector<std::string>& args) {
     }
     picture.bitmap.dropAlpha();
     Bitmap result;
-    const ApplyOutcome outcome = renderEffect(picture.bitmap, o.choice, context, kWhite, result, &buffers);
+    const ApplyOutcome outcome = renderEffect(picture.bitmap, o.choice, context, kWhite, result);
     if (!outcome) {
       // Nothing half-done is written.
       worst = fail(kCannotRead, in + ": " + outcome.message);
@@ -161,7 +160,6 @@ int runEffect(const std::vector<std::string>& args) {
     } catch (const ImagingError& e) {
       worst = fail(kCannotWrite, e.what());
     }
-    buffers.result = std::move(result);
   }
   return worst;
 }

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <optional>
 #include <stdexcept>
 #include <vector>
 
@@ -17,38 +18,44 @@ namespace {
 
 ApplyOutcome failure(std::string message) { return ApplyOutcome{false, std::move(message)}; }
 
-// Writes the photo layer's alpha: the weight of the untouched photo at every pixel.
-void writeAreaAlpha(Bitmap& layer, ProcessingArea area, const Bitmap* maskPicture) {
-  const int width = layer.width(), height = layer.height();
-  if (!layer.hasAlpha()) layer.addAlpha(0);
-  if (area == ProcessingArea::Borders || area == ProcessingArea::BordersContour) {
-    // White from (e, e) to (W − e, H − e), both corners included; black around it.
-    const int e = borderBand(width);
-    const int x0 = e, x1 = std::min(width - 1, width - e);
-    parallelRows(height, [&](int y0, int y1) {
-      for (int y = y0; y < y1; ++y) {
-        std::uint8_t* a = layer.alphaRow(y);
-        std::memset(a, 0, static_cast<std::size_t>(width));
-        if (y >= e && y <= height - e && x0 <= x1) std::memset(a + x0, 255, static_cast<std::size_t>(x1 - x0 + 1));
-      }
-    });
-    return;
-  }
-  // A mask picture stretched without filtering: (x, y) takes (⌊x·w/W⌋, ⌊y·h/H⌋); its red channel.
-  const Bitmap& mask = *maskPicture;
-  std::vector<int> sourceX(static_cast<std::size_t>(width));
-  for (int x = 0; x < width; ++x) {
-    sourceX[static_cast<std::size_t>(x)] = 3 * static_cast<int>(static_cast<long long>(x) * mask.width() / width) + 2;
-  }
-  parallelRows(height, [&](int y0, int y1) {
-    for (int y = y0; y < y1; ++y) {
-      const int sy = static_cast<int>(static_cast<long long>(y) * mask.height() / height);
-      const std::uint8_t* m = mask.row(sy);
-      std::uint8_t* a = layer.alphaRow(y);
-      for (int x = 0; x < width; ++x) a[x] = m[sourceX[static_cast<std::size_t>(x)]];
+// The weight of the untouched photo along each row of an area: 255 where the photo stays. Borders
+// are drawn; the other areas stretch a mask picture without filtering, (x, y) taking the red channel
+// of (⌊x·w/W⌋, ⌊y·h/H⌋).
+class AreaWeights {
+ public:
+  AreaWeights(ProcessingArea area, int width, int height, const Bitmap* maskPicture)
+      : width_(width), height_(height), mask_(maskPicture) {
+    if (area == ProcessingArea::Borders || area == ProcessingArea::BordersContour) {
+      // White from (e, e) to (W − e, H − e), both corners included; black around it.
+      mask_ = nullptr;
+      band_ = borderBand(width);
+      return;
     }
-  });
-}
+    sourceX_.resize(static_cast<std::size_t>(width));
+    for (int x = 0; x < width; ++x) {
+      sourceX_[static_cast<std::size_t>(x)] =
+          3 * static_cast<int>(static_cast<long long>(x) * mask_->width() / width) + 2;
+    }
+  }
+
+  void row(int y, std::uint8_t* out) const {
+    if (!mask_) {
+      const int x0 = band_, x1 = std::min(width_ - 1, width_ - band_);
+      std::memset(out, 0, static_cast<std::size_t>(width_));
+      if (y >= band_ && y <= height_ - band_ && x0 <= x1) std::memset(out + x0, 255, static_cast<std::size_t>(x1 - x0 + 1));
+      return;
+    }
+    const int sy = static_cast<int>(static_cast<long long>(y) * mask_->height() / height_);
+    const std::uint8_t* m = mask_->row(sy);
+    for (int x = 0; x < width_; ++x) out[x] = m[sourceX_[static_cast<std::size_t>(x)]];
+  }
+
+ private:
+  int width_, height_;
+  const Bitmap* mask_;
+  int band_ = 0;
+  std::vector<int> sourceX_;
+};
 
 // The contour of "Границы с контуром": the rectangle (e − v, e − v) … (W − e + v, H − e + v),
 // corners included, white in the effect result. W and H are the untouched photo's; the result may
@@ -63,31 +70,6 @@ void drawContour(Bitmap& effect, int width, int height) {
   const int y1 = std::min(effect.height() - 1, height - e + v);
   if (x0 > x1 || y0 > y1) return;
   for (int y = y0; y <= y1; ++y) std::memset(effect.row(y) + 3 * x0, 255, static_cast<std::size_t>(x1 - x0 + 1) * 3);
-}
-
-// Lays `layer` (the untouched photo with its weight) over layer 0 by the merge rule. When both have
-// the same size the blend runs in place and the layer's storage goes back to the pool.
-void mergeOver(LayeredImage& document, Layer layer, ApplyBuffers* buffers) {
-  Layer& base = document.photo();
-  const bool sameExtent = document.layerCount() == 1 && base.x == 0 && base.y == 0 && !base.scaled() &&
-                          base.bitmap.width() == layer.bitmap.width() &&
-                          base.bitmap.height() == layer.bitmap.height();
-  if (sameExtent) {
-    blendLayerOnto(base.bitmap, layer, 0, 0, 0, 0, base.bitmap.width(), base.bitmap.height());
-    if (buffers) buffers->photoLayer = std::move(layer.bitmap);
-    return;
-  }
-  Layer& added = document.addLayer(std::move(layer.bitmap));
-  added.transparency = layer.transparency;
-  document.mergeAll();
-}
-
-Layer photoLayer(const Bitmap& committed, ApplyBuffers* buffers) {
-  Layer layer;
-  if (buffers) layer.bitmap = std::move(buffers->photoLayer);
-  layer.bitmap.assignPixels(committed);
-  layer.fitDisplayToBitmap();
-  return layer;
 }
 
 }  // namespace
@@ -114,42 +96,65 @@ Bitmap areaMask(ProcessingArea area, int width, int height, const Bitmap* maskPi
   if (!maskPicture && !(area == ProcessingArea::Borders || area == ProcessingArea::BordersContour)) {
     throw ImagingError(ImagingErrorKind::InvalidArgument, "нет маски области");
   }
-  Bitmap weights(width, height);
-  writeAreaAlpha(weights, area, maskPicture);
+  const AreaWeights weights(area, width, height, maskPicture);
+  std::vector<std::uint8_t> row(static_cast<std::size_t>(width));
   for (int y = 0; y < height; ++y) {
-    for (int x = 0; x < width; ++x) {
-      const std::uint8_t a = weights.alphaRow(y)[x];
-      mask.setPixel(x, y, Bgr{a, a, a});
-    }
+    weights.row(y, row.data());
+    for (int x = 0; x < width; ++x) mask.setPixel(x, y, Bgr{row[static_cast<std::size_t>(x)], row[static_cast<std::size_t>(x)], row[static_cast<std::size_t>(x)]});
   }
   return mask;
 }
 
 void limitEffect(LayeredImage& document, const Bitmap& committed, const EffectsPanel& panel,
-                 const Bitmap* maskPicture, ApplyBuffers* buffers) {
+                 const Bitmap* maskPicture) {
   const ProcessingArea area = panel.area();
-  if (area == ProcessingArea::Whole) {
-    if (!panel.opacityActive()) return;
-    Layer layer = photoLayer(committed, buffers);
-    layer.bitmap.dropAlpha();
-    layer.transparency = std::clamp(panel.opasBar, 0, 255);
-    mergeOver(document, std::move(layer), buffers);
-    return;
-  }
-  if (area != ProcessingArea::Borders && area != ProcessingArea::BordersContour && !maskPicture) {
+  const bool whole = area == ProcessingArea::Whole;
+  if (whole && !panel.opacityActive()) return;
+  if (!whole && area != ProcessingArea::Borders && area != ProcessingArea::BordersContour && !maskPicture) {
     throw ImagingError(ImagingErrorKind::InvalidArgument, "нет маски области");
   }
   if (area == ProcessingArea::BordersContour) {
     drawContour(document.photo().bitmap, committed.width(), committed.height());
   }
-  Layer layer = photoLayer(committed, buffers);
-  writeAreaAlpha(layer.bitmap, area, maskPicture);
-  layer.transparency = 255;
-  mergeOver(document, std::move(layer), buffers);
+  // The untouched photo is laid over the result as a layer: with the opacity as its weight, or
+  // with the area's weights as its alpha.
+  const int weight = whole ? std::clamp(panel.opasBar, 0, 255) : 255;
+  Layer& base = document.photo();
+  const bool sameExtent = document.layerCount() == 1 && base.x == 0 && base.y == 0 && !base.scaled() &&
+                          base.bitmap.width() == committed.width() && base.bitmap.height() == committed.height();
+  if (sameExtent) {
+    // The usual case: the layer's rows are read straight from the photo, its weights made a row
+    // at a time, so no full-size copy of the photo or alpha plane is made.
+    const int width = committed.width();
+    const std::optional<AreaWeights> weights =
+        whole ? std::nullopt : std::optional<AreaWeights>(std::in_place, area, width, committed.height(), maskPicture);
+    parallelRows(committed.height(), [&](int y0, int y1) {
+      std::vector<std::uint8_t> alpha(weights ? static_cast<std::size_t>(width) : 0);
+      for (int y = y0; y < y1; ++y) {
+        if (weights) weights->row(y, alpha.data());
+        mergeRow(BlendOp::Copy, base.bitmap.row(y), committed.row(y), weights ? alpha.data() : nullptr, width, weight);
+      }
+    });
+    return;
+  }
+  // An effect that changed the picture's size or made layers: the general merge.
+  Bitmap photo;
+  photo.assignPixels(committed);
+  photo.dropAlpha();
+  if (!whole) {
+    photo.addAlpha(0);
+    const AreaWeights weights(area, photo.width(), photo.height(), maskPicture);
+    parallelRows(photo.height(), [&](int y0, int y1) {
+      for (int y = y0; y < y1; ++y) weights.row(y, photo.alphaRow(y));
+    });
+  }
+  Layer& added = document.addLayer(std::move(photo));
+  added.transparency = weight;
+  document.mergeAll();
 }
 
 ApplyOutcome renderEffect(const Bitmap& committed, const EffectChoice& choice, const EffectContext& context,
-                          Bgr background, Bitmap& result, ApplyBuffers* buffers) {
+                          Bgr background, Bitmap& result) {
   if (committed.empty()) return failure("Нет фотографии для применения эффекта");
   if (choice.category < 0 || choice.category >= kCategoryCount) return failure("Нет такой категории эффектов");
   const EffectCategory& category = effectCategory(choice.category);
@@ -187,7 +192,7 @@ ApplyOutcome renderEffect(const Bitmap& committed, const EffectChoice& choice, c
   try {
     item.applyRoutine(work, run);
     if (work.layerCount() > 1) work.mergeAll();
-    limitEffect(work, committed, context.panel, maskPicture.get(), buffers);
+    limitEffect(work, committed, context.panel, maskPicture.get());
   } catch (const std::exception& e) {
     if (context.progress) context.progress->finish();
     return failure(e.what());
@@ -197,20 +202,15 @@ ApplyOutcome renderEffect(const Bitmap& committed, const EffectChoice& choice, c
 }
 
 ApplyOutcome applyEffect(LayeredImage& document, const Bitmap& committed, const EffectChoice& choice,
-                         const EffectContext& context, ApplyBuffers* buffers) {
+                         const EffectContext& context) {
   Bitmap result;
-  if (buffers) result = std::move(buffers->result);
-  ApplyOutcome outcome = renderEffect(committed, choice, context, document.background(), result, buffers);
-  if (!outcome) {
-    if (buffers) buffers->result = std::move(result);
-    return outcome;
-  }
+  ApplyOutcome outcome = renderEffect(committed, choice, context, document.background(), result);
+  if (!outcome) return outcome;
   document.removeAllButPhoto();
   Layer& base = document.photo();
   std::swap(base.bitmap, result);
   base.x = base.y = 0;
   base.fitDisplayToBitmap();
-  if (buffers) buffers->result = std::move(result);
   return outcome;
 }
 

@@ -39,12 +39,6 @@ struct ApplyOutcome {
   explicit operator bool() const noexcept { return ok; }
 };
 
-// Full-size storage kept between Applies: a fresh 72 MB picture costs more than the effect itself.
-struct ApplyBuffers {
-  Bitmap result;
-  Bitmap photoLayer;
-};
-
 // The area mask files of AreaBox items 1 to 4 (the file named for the opposite region: a mask is
 // light where the photo stays); empty for the other items.
 const char* areaMaskFile(ProcessingArea area) noexcept;
@@ -58,18 +52,18 @@ int contourWidth(int band) noexcept;
 // area or the opacity. On failure (an effect not built yet, a missing or unreadable mask or overlay)
 // returns the reason and the caller keeps its photo and history as they were.
 ApplyOutcome renderEffect(const Bitmap& committed, const EffectChoice& choice, const EffectContext& context,
-                          Bgr background, Bitmap& result, ApplyBuffers* buffers = nullptr);
+                          Bgr background, Bitmap& result);
 
 // Apply's steps 1, 3 and 4 on a document: on success layer 0 alone holds the result; on failure the
 // document is untouched. The history step is the caller's (the Studio's protocol).
 ApplyOutcome applyEffect(LayeredImage& document, const Bitmap& committed, const EffectChoice& choice,
-                         const EffectContext& context, ApplyBuffers* buffers = nullptr);
+                         const EffectContext& context);
 
 // Step 4 alone, on a document whose layer 0 holds the effect result: items 1–4 take the mask picture
 // (any size, stretched without filtering), items 5 and 6 draw theirs; "Полностью" applies the
 // opacity when it is active. Exposed for the tests of the blend arithmetic.
 void limitEffect(LayeredImage& document, const Bitmap& committed, const EffectsPanel& panel,
-                 const Bitmap* maskPicture, ApplyBuffers* buffers = nullptr);
+                 const Bitmap* maskPicture);
 
 // The per-pixel weight of the untouched photo for an area (255 where the photo stays): the mask
 // the area step lays over the effect, as a W × H grey picture.

@@ -21,6 +21,7 @@
 
 #include <cstdio>
 #include <ostream>
+#include <utility>
 
 #include "ui/about_dialog.h"
 #include "ui/adjust_dialogs.h"
@@ -46,6 +47,20 @@ struct WindowCommand {
   MacroCommand help;
   void (*run)(ScriptRunner& runner, MainWindow& window, const MacroArgs& args, const QString& baseDir);
 };
+
+// The process's resident memory now and at its peak, in MB, from /proc (zeros where it is missing).
+std::pair<long, long> residentMegabytes() {
+  long now = 0, peak = 0;
+  if (std::FILE* status = std::fopen("/proc/self/status", "r")) {
+    char line[256];
+    while (std::fgets(line, sizeof line, status)) {
+      std::sscanf(line, "VmRSS: %ld", &now);
+      std::sscanf(line, "VmHWM: %ld", &peak);
+    }
+    std::fclose(status);
+  }
+  return {now / 1024, peak / 1024};
+}
 
 QString resolve(const QString& baseDir, const QString& path) {
   if (baseDir.isEmpty() || QDir::isAbsolutePath(path)) return path;
@@ -478,7 +493,9 @@ void ScriptRunner::runLine(const QString& line) {
   if (timings_) {
     char ms[32];
     std::snprintf(ms, sizeof ms, "%.1f", static_cast<double>(clock.nsecsElapsed()) / 1e6);
-    out_ << "время\t" << line_ << '\t' << ms << " мс\t" << line.trimmed().toStdString() << '\n';
+    const auto [resident, peak] = residentMegabytes();
+    out_ << "время\t" << line_ << '\t' << ms << " мс\t" << line.trimmed().toStdString() << "\tпамять " << resident
+         << " МБ, пик " << peak << " МБ\n";
     out_.flush();
   }
 }

@@ -112,18 +112,13 @@ ApplyOutcome EffectsTool::render(Bitmap& result, Progress* progress) {
   if (!hasPhoto()) return ApplyOutcome{false, "Нет фотографии для применения эффекта"};
   const ContentRoot root = content();
   const EffectContext context{panel_, setup_, root, progress, seed_};
-  result = std::move(buffers_.result);
-  return renderEffect(studio().committedImage(), choice(), context, studio().background(), result, &buffers_);
+  return renderEffect(studio().committedImage(), choice(), context, studio().background(), result);
 }
 
 ApplyOutcome EffectsTool::finishApply(ApplyOutcome outcome, Bitmap& result) {
-  if (outcome.cancelled) {
-    buffers_.result = std::move(result);
-    return outcome;
-  }
+  if (outcome.cancelled) return outcome;
   if (!outcome) {
     // Nothing changed: no history step, no half-done picture.
-    buffers_.result = std::move(result);
     emit applyFailed(QString::fromStdString(outcome.message));
     return outcome;
   }
@@ -136,7 +131,8 @@ ApplyOutcome EffectsTool::finishApply(ApplyOutcome outcome, Bitmap& result) {
   std::swap(photo.bitmap, result);
   photo.x = photo.y = 0;
   photo.fitDisplayToBitmap();
-  buffers_.result = std::move(result);
+  // The previous result's storage goes back to the pool now, ready for the next Apply.
+  result = Bitmap();
   UndoableOptions options;
   options.commit = false;  // accepted only when the user moves on
   studio().finishUndoable(options);

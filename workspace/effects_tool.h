@@ -103,7 +103,6 @@ class EffectsTool : public PageTool {
   EffectsPanel panel_;
   FilterSetupValues setup_;
   std::array<int, kCategoryCount> strips_;  // each strip's selected thumbnail; −1: the last one
-  ApplyBuffers buffers_;
   Progress progress_;
   std::optional<std::uint64_t> seed_;
 };

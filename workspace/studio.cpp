@@ -144,6 +144,9 @@ void Studio::setCommitted(const Bitmap& picture) {
   // Right after an opening CommittedImage holds the photo as read: before it is first overwritten,
   // its storage is kept for revert (a swap, not a copy).
   if (committedIsOpenedPicture_) {
+    // Committing the photo unchanged (a page change right after opening) keeps one picture for
+    // both instead of a third full-size copy.
+    if (picture.samePixels(committedImage_)) return;
     std::swap(openedPicture_, committedImage_);
     committedIsOpenedPicture_ = false;
   }

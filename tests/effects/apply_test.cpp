@@ -292,6 +292,24 @@ TEST(LimitEffect, AResultOfAnotherSizeMergesOverTheLargerExtent) {
   EXPECT_EQ(r.pixel(4, 0), blend(rgb(1, 2, 3), committed.pixel(4, 0), 128));
 }
 
+TEST(LimitEffect, AnAreaOverAResultOfAnotherSizeWeighsByItsMask) {
+  // "Границы" on a 5-wide photo: e = 0, so the photo's weight is 255 wherever it lies.
+  const Bitmap committed = makePhoto(5, 3);
+  LayeredImage doc;
+  doc.setBackground(rgb(1, 2, 3));
+  doc.setPhoto(Bitmap(3, 5, kBlack));
+  EffectsPanel panel;
+  panel.areaBox = static_cast<int>(ProcessingArea::Borders);
+  limitEffect(doc, committed, panel, nullptr);
+  const Bitmap& r = doc.photo().bitmap;
+  ASSERT_EQ(r.width(), 5);
+  ASSERT_EQ(r.height(), 5);
+  EXPECT_EQ(r.pixel(0, 4), kBlack);
+  EXPECT_EQ(r.pixel(4, 4), rgb(1, 2, 3));
+  EXPECT_EQ(r.pixel(1, 1), blend(kBlack, committed.pixel(1, 1), 255));
+  EXPECT_EQ(r.pixel(4, 2), blend(rgb(1, 2, 3), committed.pixel(4, 2), 255));
+}
+
 TEST(Thumbnails, BaseSizeAndCellFit) {
   EXPECT_EQ(thumbnailBaseSize(6000, 4000), std::make_pair(200, 133));
   EXPECT_EQ(thumbnailBaseSize(500, 500), std::make_pair(200, 200));
