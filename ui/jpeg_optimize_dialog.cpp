@@ -16,6 +16,7 @@
 
 #include <algorithm>
 
+#include "imaging/parallel.h"
 #include "ui/image_view.h"
 #include "ui/save_dialogs.h"
 #include "workspace/studio.h"
@@ -179,15 +180,25 @@ void JpegOptimizeDialog::activate() {
   // The fit needs the views' frames as the style draws them, which the first show has not yet set.
   for (ImageView* view : {sr_, ds_}) view->ensurePolished();
   const Bitmap& layer0 = saving_.studio().image().layer(0).bitmap;
-  showPicture(sr_, srImage_, layer0.copyPixels());
+  // The encoder runs on one core: the left view's copy is made on the other meanwhile.
+  Bitmap original;
+  SideTask copy([&original, &layer0] { original = layer0.copyPixels(); });
+  controlsToModel();
+  JpegEstimate result = saving_.estimateJpeg();
+  copy.wait();
+  if (original.empty()) original = layer0.copyPixels();  // the side copy failed: try once more, here
+  showPicture(sr_, srImage_, std::move(original));
   source_->setText(sourceSizeText(layer0.width(), layer0.height()));
-  estimate();
+  showEstimate(std::move(result));
 }
 
 void JpegOptimizeDialog::estimate() {
   // The controls are the state: what they show is what the estimate uses.
   controlsToModel();
-  JpegEstimate result = saving_.estimateJpeg();
+  showEstimate(saving_.estimateJpeg());
+}
+
+void JpegOptimizeDialog::showEstimate(JpegEstimate result) {
   dest_->setText(result.text);
   if (!result.tempMessage.isEmpty()) status_->showMessage(result.tempMessage, 10000);
   if (!result.decoded.empty()) showPicture(ds_, dsImage_, std::move(result.decoded));

@@ -62,6 +62,7 @@ class JpegOptimizeDialog : public QDialog {
   bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
+  void showEstimate(JpegEstimate result);  // the size text, the status message, DS's picture
   void showPicture(ImageView* view, LayeredImage& document, Bitmap picture);
   double fittedZoom() const;
   void followView(ImageView* from, ImageView* to);
