@@ -417,7 +417,7 @@ void brightnessTint(Bitmap& target, const Bitmap& overlay, int factorPercent, Pr
   if (target.empty()) return;
   ProgressRun run(progress, target.height());
   const int width = target.width();
-  const bool vectors = factorPercent == 100 && simd::vectorKernels();
+  const bool vectors = factorPercent >= 0 && factorPercent <= simd::kMaxTintFactor && simd::vectorKernels();
   // The vector kernel blends the two stretched rows itself.
   const Stretch stretch(overlay, target.width(), target.height(), vectors);
   if (vectors || (factorPercent == 100 && unitTintExact())) {
@@ -429,7 +429,7 @@ void brightnessTint(Bitmap& target, const Bitmap& overlay, int factorPercent, Pr
         std::uint8_t* p = target.row(y);
         if (vectors) {
           const Stretch::Reader::Rows o = reader.rows(y);
-          simd::brightnessTintRow(p, o.upper, o.lower, o.upperWeight, o.lowerWeight, width);
+          simd::brightnessTintRow(p, o.upper, o.lower, o.upperWeight, o.lowerWeight, width, factorPercent);
         } else {
           channelSums(sums.data(), p, width);
           unitTintRow(p, sums.data(), reader.row(y), bytes);

@@ -272,6 +272,40 @@ HWY_INLINE V16 unitTint(V16 ov, V16 sum, V16 sum32, V16 times600) {
   return hn::IfThenElse(oddHalf, hn::Sub(q, one), q);
 }
 
+// round-half-even(ov · S · k / 60000) for ov ≤ 255, S ≤ 765 and a factor 0 ≤ k ≤ 200 per cent, all
+// in 16-bit lanes. With P = ov · S = 600 · base + c (c < 600) and Z = c · k + 30000 = 600 · z1 + z0
+// (z0 < 600), P · k + 30000 = 600 · W + z0 with W = base · k + z1 below 2^16; the result is then
+// q = ⌊W / 100⌋, one less when q is odd on an exact half (W a multiple of 100 and z0 = 0). The two
+// divisions by 600 are shifts by 3 and multiply-highs by ⌈2^21 / 75⌉ as in unitTint, the one by 100
+// a shift by 2 and a multiply-high by ⌈2^20 / 25⌉. `c` holds 600, 75 and 100 as data (see
+// BrightnessTintRow).
+struct ScaledTintConstants {
+  hn::Vec<hn::RebindToUnsigned<D16>> k, times600, times75, times100;
+};
+HWY_INLINE V16 scaledTint(V16 ov, V16 sum, const ScaledTintConstants& c) {
+  const hn::RebindToUnsigned<D16> du;
+  // The 18-bit product of two halves; its eighth; that divided by 75.
+  const auto eighthOver75 = [&](auto high, auto low) {
+    return hn::ShiftRight<5>(hn::MulHigh(hn::Or(hn::ShiftLeft<13>(high), hn::ShiftRight<3>(low)), hn::Set(du, 27963)));
+  };
+  const auto o = hn::BitCast(du, ov), s = hn::BitCast(du, sum);
+  const auto productLow = hn::Mul(o, s);
+  const auto base = eighthOver75(hn::MulHigh(o, s), productLow);
+  const auto rest = hn::Sub(productLow, hn::Mul(base, c.times600));
+  const auto restLow = hn::Mul(rest, c.k);
+  const auto zLow = hn::Add(restLow, hn::Set(du, 30000));
+  const auto zHigh = hn::Add(hn::MulHigh(rest, c.k), hn::IfThenElseZero(hn::Lt(zLow, hn::Set(du, 30000)), hn::Set(du, 1)));
+  const auto zEighth = hn::Or(hn::ShiftLeft<13>(zHigh), hn::ShiftRight<3>(zLow));
+  const auto z1 = hn::ShiftRight<5>(hn::MulHigh(zEighth, hn::Set(du, 27963)));
+  const auto w = hn::Add(hn::Mul(base, c.k), z1);
+  const auto q = hn::ShiftRight<4>(hn::MulHigh(hn::ShiftRight<2>(w), hn::Set(du, 41944)));
+  const auto exact = hn::And(hn::And(hn::Eq(hn::And(zLow, hn::Set(du, 7)), hn::Zero(du)), hn::Eq(zEighth, hn::Mul(z1, c.times75))),
+                             hn::Eq(w, hn::Mul(q, c.times100)));
+  const auto one = hn::Set(du, 1);
+  const auto oddHalf = hn::And(exact, hn::TestBit(q, one));
+  return hn::BitCast(D16(), hn::IfThenElse(oddHalf, hn::Sub(q, one), q));
+}
+
 // The overlay bytes of the vertical blend, as BlendOverlayRows writes them, of a vector's worth of
 // channel values from the padded stretched rows.
 HWY_INLINE V8 blendedOverlay(const std::uint16_t* upper, const std::uint16_t* lower, V16 wu, V16 wl) {
@@ -329,8 +363,13 @@ HWY_INLINE void blendedOverlayPlanes(WidePlanes& o, const std::uint16_t* upper, 
 // block at a time through a buffer in the cache. `constants` holds 600, passed as data so the
 // compiler multiplies by it instead of expanding the product into shifts and adds.
 void BrightnessTintRow(std::uint8_t* row, const std::uint16_t* upper, const std::uint16_t* lower,
-                       std::uint16_t upperWeight, std::uint16_t lowerWeight, int width, const std::int16_t* constants) {
+                       std::uint16_t upperWeight, std::uint16_t lowerWeight, int width, int factorPercent,
+                       const std::int16_t* constants) {
   const V16 times600 = hn::Set(D16(), constants[0]);
+  const hn::RebindToUnsigned<D16> du;
+  const ScaledTintConstants scaled{hn::Set(du, static_cast<std::uint16_t>(factorPercent)), hn::BitCast(du, times600),
+                                   hn::Set(du, static_cast<std::uint16_t>(constants[1])),
+                                   hn::Set(du, static_cast<std::uint16_t>(constants[2]))};
   const V16 wu = hn::Set(D16(), static_cast<std::int16_t>(upperWeight)), wl = hn::Set(D16(), static_cast<std::int16_t>(lowerWeight));
   const std::size_t n = hn::Lanes(D8());
   std::size_t x = 0;
@@ -350,7 +389,10 @@ void BrightnessTintRow(std::uint8_t* row, const std::uint16_t* upper, const std:
     for (int h = 0; h < 2; ++h) {
       const V16 sum = hn::Add(hn::Add(p.plane[0][h], p.plane[1][h]), p.plane[2][h]);
       const V16 sum32 = hn::ShiftLeft<5>(sum);
-      for (int c = 0; c < 3; ++c) p.plane[c][h] = unitTint(o.plane[c][h], sum, sum32, times600);
+      for (int c = 0; c < 3; ++c) {
+        p.plane[c][h] = factorPercent == 100 ? unitTint(o.plane[c][h], sum, sum32, times600)
+                                             : scaledTint(o.plane[c][h], sum, scaled);
+      }
     }
   });
 }
@@ -400,7 +442,7 @@ void StretchGather(std::uint16_t*, const std::uint32_t*, const std::int32_t*, co
 void BlendOverlayRows(std::uint8_t*, const std::uint16_t*, const std::uint16_t*, std::uint16_t, std::uint16_t, std::size_t) {
   HWY_ABORT("no vector target");
 }
-void BrightnessTintRow(std::uint8_t*, const std::uint16_t*, const std::uint16_t*, std::uint16_t, std::uint16_t, int,
+void BrightnessTintRow(std::uint8_t*, const std::uint16_t*, const std::uint16_t*, std::uint16_t, std::uint16_t, int, int,
                        const std::int16_t*) {
   HWY_ABORT("no vector target");
 }
@@ -431,8 +473,8 @@ namespace {
 // Red, green and blue weights and the divisor of the luma sum and of colourise's grey index.
 constexpr std::int16_t kLuma[4] = {30, 59, 11, 100};
 constexpr std::int16_t kGrey[4] = {21, 71, 8, 0};
-// 600 for the brightness tint's check of exact halves.
-constexpr std::int16_t kTintConstants[1] = {600};
+// 600, 75 and 100 for the brightness tint's divisions and its checks of exact halves.
+constexpr std::int16_t kTintConstants[3] = {600, 75, 100};
 }  // namespace
 
 void lookUpBytes(std::uint8_t* bytes, std::size_t count, const std::uint8_t* table) noexcept {
@@ -471,8 +513,8 @@ void blendOverlayRows(std::uint8_t* out, const std::uint16_t* upper, const std::
 }
 
 void brightnessTintRow(std::uint8_t* row, const std::uint16_t* upper, const std::uint16_t* lower,
-                       std::uint16_t upperWeight, std::uint16_t lowerWeight, int width) noexcept {
-  HWY_DYNAMIC_DISPATCH(BrightnessTintRow)(row, upper, lower, upperWeight, lowerWeight, width, kTintConstants);
+                       std::uint16_t upperWeight, std::uint16_t lowerWeight, int width, int factorPercent) noexcept {
+  HWY_DYNAMIC_DISPATCH(BrightnessTintRow)(row, upper, lower, upperWeight, lowerWeight, width, factorPercent, kTintConstants);
 }
 
 void offsetTintRow(std::uint8_t* bytes, const std::uint16_t* upper, const std::uint16_t* lower,

@@ -63,11 +63,12 @@ void stretchGather(std::uint16_t* out, const std::uint32_t* packed, const std::i
 // ⌊lower[i] · wl / 2^16⌋ + 128) >> 8, or (upper[i] + 128) >> 8 without a lower row; all padded.
 void blendOverlayRows(std::uint8_t* out, const std::uint16_t* upper, const std::uint16_t* lower,
                       std::uint16_t upperWeight, std::uint16_t lowerWeight, std::size_t count) noexcept;
-// The unit brightness tint: each channel c of a pixel becomes round-half-even(ov · S / 600),
-// clamped, S the pixel's B + G + R and ov the same channel of the overlay row that blendOverlayRows
-// gives from the same (padded) rows and weights.
+// The brightness tint with a factor of k per cent, 0 ≤ k ≤ kMaxTintFactor: each channel c of a
+// pixel becomes round-half-even(ov · S · k / 60000), clamped, S the pixel's B + G + R and ov the same
+// channel of the overlay row that blendOverlayRows gives from the same (padded) rows and weights.
+inline constexpr int kMaxTintFactor = 200;
 void brightnessTintRow(std::uint8_t* row, const std::uint16_t* upper, const std::uint16_t* lower,
-                       std::uint16_t upperWeight, std::uint16_t lowerWeight, int width) noexcept;
+                       std::uint16_t upperWeight, std::uint16_t lowerWeight, int width, int factorPercent = 100) noexcept;
 // The offset tint over a run of channel bytes: byte + sizes[ov] where ov ≥ threshold (ov < threshold
 // when falling), byte − sizes[ov] elsewhere, clamped to 0 … 255; ov the overlay value that
 // blendOverlayRows gives from the same (padded) rows and weights.

@@ -113,12 +113,12 @@ TEST(OverlayTintKernels, MatchThePortableLoopsAtEverySizeAndStrength) {
   }
 }
 
-// The rounded quotient n / 600, halves to the even neighbour, by long division.
-int roundedBy600(int n) {
-  int q = n / 600;
-  const int r = n % 600;
-  if (2 * r > 600 || (2 * r == 600 && q % 2 != 0)) ++q;
-  return std::min(q, 255);
+// The rounded quotient n / d, halves to the even neighbour, by long division, at most 255.
+int roundedQuotient(long long n, long long d) {
+  long long q = n / d;
+  const long long r = n % d;
+  if (2 * r > d || (2 * r == d && q % 2 != 0)) ++q;
+  return static_cast<int>(std::min<long long>(q, 255));
 }
 
 TEST(OverlayTintKernels, BrightnessTintOfEveryOverlayValueAndSumFollowsTheRule) {
@@ -132,14 +132,17 @@ TEST(OverlayTintKernels, BrightnessTintOfEveryOverlayValueAndSumFollowsTheRule) 
       overlay.setPixel(s, y, rgb(u8(y), u8(255 - y), u8((y + s) & 255)));
     }
   }
-  Bitmap wide;
-  ASSERT_EQ(compareTargets(photo, [&](Bitmap& b) { brightnessTint(b, overlay); }, &wide), "");
-  for (int y = 0; y < 256; ++y) {
-    for (int s = 0; s <= 765; ++s) {
-      const Bgr o = overlay.pixel(s, y);
-      const Bgr want{static_cast<std::uint8_t>(roundedBy600(o.b * s)), static_cast<std::uint8_t>(roundedBy600(o.g * s)),
-                     static_cast<std::uint8_t>(roundedBy600(o.r * s))};
-      ASSERT_EQ(wide.pixel(s, y), want) << "overlay row " << y << ", S " << s;
+  // The unit tint, the colour lights' factors (k = 100 + b, never within ±5 of 100) at both ends and
+  // where halves are common, and factors beyond the vector kernel's range.
+  for (const int factor : {100, 0, 1, 20, 94, 106, 125, 150, 199, 200, 201, 300}) {
+    Bitmap wide;
+    ASSERT_EQ(compareTargets(photo, [&](Bitmap& b) { brightnessTint(b, overlay, factor); }, &wide), "") << "factor " << factor;
+    for (int y = 0; y < 256; ++y) {
+      for (int s = 0; s <= 765; ++s) {
+        const Bgr o = overlay.pixel(s, y);
+        const auto tint = [&](int ov) { return static_cast<std::uint8_t>(roundedQuotient(1LL * ov * s * factor, 60000)); };
+        ASSERT_EQ(wide.pixel(s, y), (Bgr{tint(o.b), tint(o.g), tint(o.r)})) << "factor " << factor << ", overlay row " << y << ", S " << s;
+      }
     }
   }
 }
