@@ -190,6 +190,9 @@ void Studio::saveUndo() { saveUndo(image_.photo().bitmap); }
 
 void Studio::saveUndo(const Bitmap& picture) {
   undoImage_.assignPixels(picture);
+  // Redo is disabled now and only an Undo, which refills RedoImage, enables it again: the old
+  // picture can never be read, so its storage goes back to the pool.
+  redoImage_ = Bitmap();
   redoMenuEnabled_ = redoButtonEnabled_ = false;
   undoButtonEnabled_ = true;
   emit historyChanged();
