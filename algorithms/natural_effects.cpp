@@ -23,19 +23,25 @@ void subtractRow(std::uint8_t* __restrict p, const std::uint8_t* __restrict shif
   for (std::size_t i = 0; i < n; ++i) p[i] = static_cast<std::uint8_t>(p[i] > shift[i] ? p[i] - shift[i] : 0);
 }
 
+// The sums of each channel of a row of pixels. The bytes are added in blocks of 48 (16 pixels) into
+// 48 16-bit lanes, which the compiler vectorises: lane j holds channel j mod 3 in every block, and
+// the lanes are emptied into the totals every 256 blocks, before 255 · 257 could overflow them.
 std::array<long long, 3> channelSums(const std::uint8_t* __restrict p, int width) {
-  std::uint32_t b = 0, g = 0, r = 0;  // emptied every 65 536 pixels, long before they could overflow
-  long long sb = 0, sg = 0, sr = 0;
-  for (int x = 0; x < width; ++x, p += 3) {
-    b += p[0];
-    g += p[1];
-    r += p[2];
-    if ((x & 0xFFFF) == 0xFFFF) {
-      sb += b, sg += g, sr += r;
-      b = g = r = 0;
+  constexpr std::size_t kBlock = 48, kBlocksPerSum = 256;
+  const std::size_t bytes = static_cast<std::size_t>(width) * 3;
+  const std::size_t whole = bytes - bytes % kBlock;
+  std::array<long long, 3> total{};
+  std::size_t i = 0;
+  while (i < whole) {
+    std::uint16_t lanes[kBlock] = {};
+    const std::size_t end = std::min(whole, i + kBlock * kBlocksPerSum);
+    for (; i < end; i += kBlock) {
+      for (std::size_t j = 0; j < kBlock; ++j) lanes[j] = static_cast<std::uint16_t>(lanes[j] + p[i + j]);
     }
+    for (std::size_t j = 0; j < kBlock; ++j) total[j % 3] += lanes[j];
   }
-  return {sb + b, sg + g, sr + r};
+  for (; i < bytes; ++i) total[i % 3] += p[i];
+  return total;
 }
 
 void stretchRow(std::uint8_t* __restrict p, const std::int16_t* __restrict mean, std::size_t n) {

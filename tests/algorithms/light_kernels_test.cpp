@@ -12,6 +12,7 @@
 #include "algorithms/light_effects.h"
 #include "algorithms/natural_effects.h"
 #include "imaging/layered_image.h"
+#include "imaging/ops/colour_adjust.h"
 #include "imaging/ops/op_support.h"
 #include "imaging/simd/kernels.h"
 
@@ -155,6 +156,23 @@ TEST(LightKernels, ScreenOverlayDarkensAboveThreeAndScreens) {
     };
     EXPECT_EQ(firstDeparture([=](Bitmap& p, const Bitmap& o) { ScreenOverlayEffect(p, o, darkening); }, perChannel(rule)), "")
         << "darkening " << darkening;
+  }
+}
+
+TEST(LightKernels, NightContrastOnRowsOfEveryLengthIsThePlatformsShiftAndContrast) {
+  // The row means are summed in blocks of 16 pixels, emptied every 4096 pixels: rows shorter than a
+  // block, around it, and past one and two emptyings.
+  std::uint32_t seed = 3;
+  for (const int width : {1, 15, 16, 17, 4113, 12300}) {
+    const Bitmap photo = testPicture(width, 3, ++seed);
+    for (const int variant : {3, 4, 5}) {
+      Bitmap night = photo.clone(), platform = photo.clone();
+      NightEffect(night, variant);
+      const NightVariant v = nightVariant(variant);
+      IntensityRGBall(platform, -v.red, -v.green, -v.blue);
+      Contrast(platform, v.amount);
+      EXPECT_TRUE(night.samePixels(platform)) << "width " << width << ", variant " << variant;
+    }
   }
 }
 
