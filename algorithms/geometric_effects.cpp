@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <memory>
 
+#include "algorithms/lane_trig.h"
 #include "imaging/ops/geometry.h"
 #include "imaging/ops/op_support.h"
 #include "imaging/parallel.h"
@@ -87,29 +88,33 @@ void sampleInto(const Pixels& pixel, std::int64_t w, std::int64_t h, float sx, f
   }
 }
 
-// True when every position of the run lies inside, away from the last row and column: there the
-// truncation is the floor and nothing folds.
+// The sampler of a run in vector lanes, for the positions less than one picture size outside it
+// (-W < sx < 2W, -H < sy < 2H), which fold at most once: the four neighbours come by gathers and the
+// arithmetic is sampleInto's, operation for operation. result[i] = blue | green << 8 | red << 16.
+// Lanes farther out are marked in `far` (their result is meaningless) and counted in the return.
 VIRMEYA_VECTOR_CLONES
-bool allInside(const float* __restrict sx, const float* __restrict sy, int n, float right, float bottom) {
-  int outside = 0;
-  for (int i = 0; i < n; ++i) outside |= static_cast<int>(!(sx[i] >= 0.0f && sy[i] >= 0.0f && sx[i] < right && sy[i] < bottom));
-  return outside == 0;
-}
-
-// The sampler of a run of inside positions, without branches, so the four neighbours come by
-// vector gathers and the arithmetic (the same operations in the same order as sampleInto) runs in
-// lanes. result[i] = blue | green << 8 | red << 16.
-VIRMEYA_VECTOR_CLONES
-void sampleInside(const std::uint32_t* __restrict words, int w, const float* __restrict sx, const float* __restrict sy,
-                  int n, std::uint32_t* __restrict result) {
+int sampleNear(const std::uint32_t* __restrict words, int w, int h, const float* __restrict sx,
+               const float* __restrict sy, int n, std::uint32_t* __restrict result, std::uint8_t* __restrict far) {
   constexpr float kMagic = 12582912.0f;
+  const float fw = static_cast<float>(w), fh = static_cast<float>(h);
+  int farCount = 0;
   for (int i = 0; i < n; ++i) {
-    const int px = static_cast<int>(sx[i]), py = static_cast<int>(sy[i]);
-    const float fx = sx[i] - static_cast<float>(px), fy = sy[i] - static_cast<float>(py);
-    const float cx0 = 1.0f - fx, ry0 = 1.0f - fy;
-    const float w00 = cx0 * ry0, w01 = cx0 * fy, w10 = fx * ry0, w11 = fx * fy;
-    const int at = py * w + px;
-    const std::uint32_t a = words[at], c = words[at + 1], b = words[at + w], d = words[at + w + 1];
+    const bool near = (sx[i] > -fw) & (sx[i] < 2.0f * fw) & (sy[i] > -fh) & (sy[i] < 2.0f * fh);
+    const float x = lane::pick(near, sx[i], 0.0f), y = lane::pick(near, sy[i], 0.0f);
+    const int tx = static_cast<int>(x), ty = static_cast<int>(y);
+    const float bx = static_cast<float>(tx), by = static_cast<float>(ty);
+    // Weights from the truncated base: f = s − base on the positive side, g = base − s below zero.
+    const float fx = x - bx, gx = bx - x, fy = y - by, gy = by - y;
+    const bool xPositive = x >= 0.0f, yPositive = y >= 0.0f;
+    const float cx0 = lane::pick(xPositive, 1.0f - fx, gx), cx1 = lane::pick(xPositive, fx, 1.0f - gx);
+    const float ry0 = lane::pick(yPositive, 1.0f - fy, gy), ry1 = lane::pick(yPositive, fy, 1.0f - gy);
+    // One fold: W − (−p) − 1 below zero, p − W past the edge; the neighbour past the last is 0.
+    const int px = lane::pick(tx < 0, tx + w - 1, lane::pick(tx > w - 1, tx - w, tx));
+    const int py = lane::pick(ty < 0, ty + h - 1, lane::pick(ty > h - 1, ty - h, ty));
+    const int px1 = lane::pick(px == w - 1, 0, px + 1), py1 = lane::pick(py == h - 1, 0, py + 1);
+    const std::uint32_t a = words[py * w + px], b = words[py1 * w + px];
+    const std::uint32_t c = words[py * w + px1], d = words[py1 * w + px1];
+    const float w00 = cx0 * ry0, w01 = cx0 * ry1, w10 = cx1 * ry0, w11 = cx1 * ry1;
     std::uint32_t packed = 0;
     for (int k = 0; k < 3; ++k) {
       const int shift = 8 * k;
@@ -121,7 +126,10 @@ void sampleInside(const std::uint32_t* __restrict words, int w, const float* __r
       packed |= static_cast<std::uint32_t>(v) << shift;
     }
     result[i] = packed;
+    far[i] = static_cast<std::uint8_t>(!near);
+    farCount += static_cast<int>(!near);
   }
+  return farCount;
 }
 
 // Runs a warp over the executor: mapRow(y, x0, n, sx, sy) gives the source positions of the output
@@ -148,11 +156,11 @@ void warp(Bitmap& bitmap, Progress* progress, MapRow mapRow) {
     }
   });
   const PackedPixels pixels{words.get(), w};
-  const float right = static_cast<float>(w - 1), bottom = static_cast<float>(h - 1);
   ProgressRun run(progress, h);
   parallelRows(h, [&](int y0, int y1) {
     alignas(64) float sx[kTile], sy[kTile];
     alignas(64) std::uint32_t sampled[kTile];
+    std::uint8_t far[kTile];
     for (int ty = y0; ty < y1; ty += kTile) {
       const int ty1 = std::min(y1, ty + kTile);
       for (int tx = 0; tx < w; tx += kTile) {
@@ -160,12 +168,17 @@ void warp(Bitmap& bitmap, Progress* progress, MapRow mapRow) {
         for (int y = ty; y < ty1; ++y) {
           mapRow(y, tx, n, sx, sy);
           std::uint8_t* out = bitmap.row(y) + 3 * tx;
-          if (vectorIndex && allInside(sx, sy, n, right, bottom)) {
-            sampleInside(words.get(), w, sx, sy, n, sampled);
+          if (vectorIndex) {
+            const int farLanes = sampleNear(words.get(), w, h, sx, sy, n, sampled, far);
             for (int i = 0; i < n; ++i) {
               out[3 * i] = static_cast<std::uint8_t>(sampled[i]);
               out[3 * i + 1] = static_cast<std::uint8_t>(sampled[i] >> 8);
               out[3 * i + 2] = static_cast<std::uint8_t>(sampled[i] >> 16);
+            }
+            if (farLanes > 0) {
+              for (int i = 0; i < n; ++i) {
+                if (far[i]) sampleInto(pixels, w, h, sx[i], sy[i], out + 3 * i);
+              }
             }
           } else {
             for (int i = 0; i < n; ++i, out += 3) sampleInto(pixels, w, h, sx[i], sy[i], out);
@@ -190,13 +203,72 @@ void fishEyeRow(const FishEyeMap& m, int y, int x0, int n, float* __restrict sx,
     const float r = std::sqrt(dx * dx + dy * dy);
     const float rest = 1.0f - r / m.radius;
     // r = 0 is the centre itself; at r = R the ray has no source and the centre is taken too.
-    const bool centre = r == 0.0f || rest == 0.0f;
+    const bool centre = (r == 0.0f) | (rest == 0.0f);
     const float t = (1.0f / rest - 1.0f) * m.half;
-    const float rr = centre ? 1.0f : r;
+    const float rr = lane::pick(centre, 1.0f, r);
     const float px = m.cx + dx * t / rr, py = m.cy + dy * t / rr;
-    sx[i] = centre ? m.cx : px;
-    sy[i] = centre ? m.cy : py;
+    sx[i] = lane::pick(centre, m.cx, px);
+    sy[i] = lane::pick(centre, m.cy, py);
   }
+}
+
+// The twirl's source positions of one run of a row. A ring of radius r turns by π / 2 − r / K; the
+// angle of (dx, dy) is atan(dy / dx), plus π on the left half, ±π / 2 on the centre column.
+struct TwirlMap {
+  float cx, cy, k;
+};
+constexpr float kPi = 3.14159265358979f, kQuarter = 1.5707964f;
+
+// Written with the C library's atanf and sincosf, one pixel at a time: the definition, and the way
+// for runs whose turned angle leaves the range the lane functions cover (|o| ≥ 120 on tall, narrow
+// pictures).
+void twirlRunByLibrary(const TwirlMap& m, int y, int x0, int n, float* sxs, float* sys) {
+  const float dy = static_cast<float>(y) - m.cy;
+  for (int i = 0; i < n; ++i) {
+    const float dx = static_cast<float>(x0 + i) - m.cx;
+    const float r = std::sqrt(dx * dx + dy * dy);
+    float sx = m.cx, sy = m.cy;
+    if (r != 0.0f) {
+      float theta;
+      if (dx > 0.0f) {
+        theta = std::atan(dy / dx);
+      } else if (dx < 0.0f) {
+        theta = std::atan(dy / dx) + kPi;
+      } else {
+        theta = dy > 0.0f ? kQuarter : -kQuarter;
+      }
+      const float o = theta - r / m.k + kQuarter;
+      sx = m.cx + r * std::cos(o);
+      sy = m.cy + r * std::sin(o);
+    }
+    sxs[i] = sx;
+    sys[i] = sy;
+  }
+}
+
+// The same positions in vector lanes, bit for bit (the lane functions reproduce atanf and
+// sincosf). False when an angle lies outside their range; the run must then be redone by the library.
+VIRMEYA_VECTOR_CLONES
+bool twirlRun(const TwirlMap& m, int y, int x0, int n, float* __restrict sxs, float* __restrict sys) {
+  const float dy = static_cast<float>(y) - m.cy;
+  const float columnAngle = dy > 0.0f ? kQuarter : -kQuarter;
+  int uncovered = 0;
+  for (int i = 0; i < n; ++i) {
+    const float dx = static_cast<float>(x0 + i) - m.cx;
+    const float r = std::sqrt(dx * dx + dy * dy);
+    const float a = lane::atan(dy / dx);  // ±∞ or NaN on the centre column, which is not taken
+    const float left = a + kPi;
+    const float theta = lane::pick(dx > 0.0f, a, lane::pick(dx < 0.0f, left, columnAngle));
+    const float o = theta - r / m.k + kQuarter;
+    float sine, cosine;
+    lane::sinCos(o, sine, cosine);
+    uncovered |= static_cast<int>(!lane::sinCosCovers(o));
+    const float sx = m.cx + r * cosine, sy = m.cy + r * sine;
+    const bool centre = r == 0.0f;
+    sxs[i] = lane::pick(centre, m.cx, sx);
+    sys[i] = lane::pick(centre, m.cy, sy);
+  }
+  return uncovered == 0;
 }
 
 }  // namespace
@@ -221,31 +293,9 @@ void TwirlEffect(Bitmap& bitmap, int variant, Progress* progress) {
   const int w = bitmap.width(), h = bitmap.height();
   const int k = (16 - variant) * static_cast<int>(roundEven(w / 20.0));
   if (k == 0) return;  // too narrow to turn: no ring has a defined angle
-  const float kf = static_cast<float>(k);
-  const float cx = static_cast<float>(w - 1) / 2.0f, cy = static_cast<float>(h - 1) / 2.0f;
-  constexpr float kPi = 3.14159265358979f, kQuarter = 1.5707964f;
-  warp(bitmap, progress, [&](int y, int x0, int n, float* sxs, float* sys) {
-    const float dy = static_cast<float>(y) - cy;
-    for (int i = 0; i < n; ++i) {
-      const float dx = static_cast<float>(x0 + i) - cx;
-      const float r = std::sqrt(dx * dx + dy * dy);
-      float sx = cx, sy = cy;
-      if (r != 0.0f) {
-        float theta;
-        if (dx > 0.0f) {
-          theta = std::atan(dy / dx);
-        } else if (dx < 0.0f) {
-          theta = std::atan(dy / dx) + kPi;
-        } else {
-          theta = dy > 0.0f ? kQuarter : -kQuarter;
-        }
-        const float o = theta - r / kf + kQuarter;
-        sx = cx + r * std::cos(o);
-        sy = cy + r * std::sin(o);
-      }
-      sxs[i] = sx;
-      sys[i] = sy;
-    }
+  const TwirlMap map{static_cast<float>(w - 1) / 2.0f, static_cast<float>(h - 1) / 2.0f, static_cast<float>(k)};
+  warp(bitmap, progress, [&](int y, int x0, int n, float* sx, float* sy) {
+    if (!twirlRun(map, y, x0, n, sx, sy)) twirlRunByLibrary(map, y, x0, n, sx, sy);
   });
 }
 

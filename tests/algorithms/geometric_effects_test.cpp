@@ -171,6 +171,40 @@ TEST(Twirl, TheStrongestIndexUsesTheSmallestK) {
   EXPECT_TRUE(near(b.pixel(231, 149), source.pixel(231, 149), 1));
 }
 
+TEST(Twirl, EveryPixelIsTheSamplerAtItsTurnedPosition) {
+  // The turn written out with the C library's single-precision atan, cos and sin, pixel by pixel,
+  // against the whole warp, whose angles come from the vector lanes. 21 × 400 at index 15 (K = 1)
+  // turns the far rows by more than 120 radians, beyond the lanes' range.
+  struct Case {
+    int w, h, variant;
+  };
+  for (const Case c : {Case{97, 61, 0}, Case{97, 61, 15}, Case{61, 97, 7}, Case{21, 400, 15}}) {
+    const Bitmap source = coordinates(c.w, c.h);
+    Bitmap warped = source.copyPixels();
+    TwirlEffect(warped, c.variant);
+    const float k = static_cast<float>((16 - c.variant) * static_cast<int>(std::nearbyint(c.w / 20.0)));
+    const float cx = static_cast<float>(c.w - 1) / 2.0f, cy = static_cast<float>(c.h - 1) / 2.0f;
+    for (int y = 0; y < c.h; ++y) {
+      for (int x = 0; x < c.w; ++x) {
+        const float dx = static_cast<float>(x) - cx, dy = static_cast<float>(y) - cy;
+        const float r = std::sqrt(dx * dx + dy * dy);
+        float sx = cx, sy = cy;
+        if (r != 0.0f) {
+          const float theta = dx > 0.0f   ? std::atan(dy / dx)
+                              : dx < 0.0f ? std::atan(dy / dx) + 3.14159265358979f
+                                          : (dy > 0.0f ? 1.5707964f : -1.5707964f);
+          const float o = theta - r / k + 1.5707964f;
+          float sine, cosine;
+          ::sincosf(o, &sine, &cosine);
+          sx = cx + r * cosine;
+          sy = cy + r * sine;
+        }
+        ASSERT_EQ(warped.pixel(x, y), SampleBilinear(source, sx, sy)) << c.w << " × " << c.h << " index " << c.variant << " at " << x << ", " << y;
+      }
+    }
+  }
+}
+
 TEST(Twirl, PicturesUpToTenPixelsWideStayAsTheyAre) {
   for (int w : {1, 9, 10}) {
     const Bitmap source = coordinates(w, 12);
