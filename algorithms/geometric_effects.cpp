@@ -4,9 +4,11 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <functional>
 #include <memory>
 
 #include "algorithms/lane_trig.h"
+#include "algorithms/large_buffer.h"
 #include "imaging/ops/geometry.h"
 #include "imaging/ops/op_support.h"
 #include "imaging/parallel.h"
@@ -88,6 +90,8 @@ void sampleInto(const Pixels& pixel, std::int64_t w, std::int64_t h, float sx, f
   }
 }
 
+using UnalignedPair __attribute__((aligned(4), may_alias)) = std::uint64_t;
+
 // The sampler of a run in vector lanes, for the positions less than one picture size outside it
 // (-W < sx < 2W, -H < sy < 2H), which fold at most once: the four neighbours come by gathers and the
 // arithmetic is sampleInto's, operation for operation. result[i] = blue | green << 8 | red << 16.
@@ -111,9 +115,13 @@ int sampleNear(const std::uint32_t* __restrict words, int w, int h, const float*
     // One fold: W − (−p) − 1 below zero, p − W past the edge; the neighbour past the last is 0.
     const int px = lane::pick(tx < 0, tx + w - 1, lane::pick(tx > w - 1, tx - w, tx));
     const int py = lane::pick(ty < 0, ty + h - 1, lane::pick(ty > h - 1, ty - h, ty));
-    const int px1 = lane::pick(px == w - 1, 0, px + 1), py1 = lane::pick(py == h - 1, 0, py + 1);
-    const std::uint32_t a = words[py * w + px], b = words[py1 * w + px];
-    const std::uint32_t c = words[py * w + px1], d = words[py1 * w + px1];
+    const int py1 = lane::pick(py == h - 1, 0, py + 1);
+    // Each row carries a copy of its column 0 after its last column, so a pixel and its right
+    // neighbour are one 8-byte load.
+    const std::uint64_t ac = *reinterpret_cast<const UnalignedPair*>(words + py * (w + 1) + px);
+    const std::uint64_t bd = *reinterpret_cast<const UnalignedPair*>(words + py1 * (w + 1) + px);
+    const auto a = static_cast<std::uint32_t>(ac), c = static_cast<std::uint32_t>(ac >> 32);
+    const auto b = static_cast<std::uint32_t>(bd), d = static_cast<std::uint32_t>(bd >> 32);
     const float w00 = cx0 * ry0, w01 = cx0 * ry1, w10 = cx1 * ry0, w11 = cx1 * ry1;
     std::uint32_t packed = 0;
     for (int k = 0; k < 3; ++k) {
@@ -142,20 +150,26 @@ constexpr int kTile = 64;
 template <class MapRow>
 void warp(Bitmap& bitmap, Progress* progress, MapRow mapRow) {
   const int w = bitmap.width(), h = bitmap.height();
-  // The source as one word per pixel, so the four neighbours of a sample are four gathers.
-  const std::size_t count = static_cast<std::size_t>(w) * static_cast<std::size_t>(h);
-  const auto words = std::make_unique_for_overwrite<std::uint32_t[]>(count);
+  // The source as one word per pixel, so the four neighbours of a sample are two 8-byte gathers:
+  // each row has W + 1 words, the last repeating column 0 (the neighbour beyond the last column).
+  const std::size_t stride = static_cast<std::size_t>(w) + 1;
+  const std::size_t count = stride * static_cast<std::size_t>(h);
+  // In huge pages: a fresh block of small ones costs a fault every 4 KiB.
+  LargeBufferAllocator<std::uint32_t> allocator;
+  const std::unique_ptr<std::uint32_t[], std::function<void(std::uint32_t*)>> words(
+      allocator.allocate(count), [&](std::uint32_t* p) { allocator.deallocate(p, count); });
   const bool vectorIndex = count < (std::size_t{1} << 31);
   parallelRows(h, [&](int y0, int y1) {
     for (int y = y0; y < y1; ++y) {
       const std::uint8_t* p = bitmap.row(y);
-      std::uint32_t* q = words.get() + static_cast<std::size_t>(y) * static_cast<std::size_t>(w);
+      std::uint32_t* q = words.get() + static_cast<std::size_t>(y) * stride;
       for (int x = 0; x < w; ++x) {
         q[x] = p[3 * x] | static_cast<std::uint32_t>(p[3 * x + 1]) << 8 | static_cast<std::uint32_t>(p[3 * x + 2]) << 16;
       }
+      q[w] = q[0];
     }
   });
-  const PackedPixels pixels{words.get(), w};
+  const PackedPixels pixels{words.get(), static_cast<std::int64_t>(stride)};
   ProgressRun run(progress, h);
   parallelRows(h, [&](int y0, int y1) {
     alignas(64) float sx[kTile], sy[kTile];
