@@ -53,18 +53,19 @@ void ordinary(Canvas& c, int index) {
   c.fill(greyRgb(0));
   switch (index) {
     case 0:  // sun rays from the top left corner
-      rays(c, -0.05, -0.05, 0.9, 210, 101);
-      c.glow(0.0, 0.0, 0.35, greyRgb(160));
+      rays(c, -0.05, -0.05, 1.0, 235, 101);
+      c.glow(0.0, 0.0, 0.4, greyRgb(220));
       break;
     case 1:  // rays through the clouds, from above the middle
-      rays(c, a / 2, -0.25, 0.8, 190, 102, 4.0, 16);
+      rays(c, a / 2, -0.25, 1.0, 240, 102, 3.0, 16);
+      c.glow(a / 2, -0.1, 0.45, greyRgb(130));
       break;
     case 2:  // the sun at the top right, and the flare of the lens across the picture
-      c.glow(a - 0.15, 0.12, 0.4, greyRgb(200));
-      c.glow(a - 0.15, 0.12, 0.08, greyRgb(120));
+      c.glow(a - 0.15, 0.12, 0.5, greyRgb(240));
+      c.glow(a - 0.15, 0.12, 0.1, greyRgb(200));
       for (int k = 1; k <= 5; ++k) {
         const double t = k * 0.28, x = a - 0.15 - (a - 0.3) * t * 0.9, y = 0.12 + 0.76 * t * 0.9;
-        c.disc(x, y, 0.02 + 0.018 * (k % 3), 0.012, greyRgb(45 + 10 * (k % 2)), 0.6);
+        c.disc(x, y, 0.025 + 0.02 * (k % 3), 0.012, greyRgb(95 + 20 * (k % 2)), 0.6);
       }
       break;
     case 3:  // sunlight through a window onto the wall on the right
@@ -79,41 +80,47 @@ void ordinary(Canvas& c, int index) {
       });
       break;
     case 5:  // bokeh: soft balls of light out of focus
-      bokeh(c, 105, 34, 0.03, 0.09, 0.0, 1.0, 60, 150);
+      bokeh(c, 105, 34, 0.03, 0.09, 0.0, 1.0, 110, 210);
       break;
     case 6:  // fairy lights along the bottom, out of focus
-      bokeh(c, 106, 70, 0.012, 0.035, 0.6, 1.0, 80, 190);
-      c.glow(a / 2, 1.0, 0.4, greyRgb(40));
+      bokeh(c, 106, 70, 0.014, 0.038, 0.6, 1.0, 140, 235);
+      c.glow(a / 2, 1.0, 0.4, greyRgb(60));
       break;
     case 7:  // a soft light from above
-      c.glow(a / 2, -0.1, 0.75, greyRgb(200));
+      c.glow(a / 2, -0.1, 0.95, greyRgb(255));
+      c.glow(a / 2, 0.0, 0.4, greyRgb(110));
       break;
     case 8:  // side light from the left
       c.shade([](double x, double y, Rgb) {
-        return greyRgb(210 * std::exp(-x * 1.9) * (0.8 + 0.2 * std::sin(y * kPi)));
+        return greyRgb(250 * std::exp(-x * 1.4) * (0.8 + 0.2 * std::sin(y * kPi)));
       });
       break;
     case 9:  // a warm light leak in the corner
-      c.glow(a, 1.0, 0.7, greyRgb(190));
-      c.glow(a - 0.1, 0.9, 0.25, greyRgb(70));
+      c.glow(a, 1.0, 0.85, greyRgb(250));
+      c.glow(a - 0.1, 0.9, 0.3, greyRgb(140));
       break;
     case 10:  // a pool of light in the middle
-      c.glow(a / 2, 0.5, 0.45, greyRgb(190));
+      c.glow(a / 2, 0.5, 0.6, greyRgb(215));
+      c.glow(a / 2, 0.5, 0.2, greyRgb(70));
       break;
     case 11:  // low sun rays from the bottom left
-      rays(c, -0.1, 1.05, 1.0, 200, 111, 3.0, 9);
-      c.glow(-0.05, 1.0, 0.35, greyRgb(150));
+      rays(c, -0.1, 1.05, 1.2, 240, 111, 3.0, 9);
+      c.glow(-0.05, 1.0, 0.4, greyRgb(220));
       break;
-    case 12:  // dappled light through leaves
-      c.shade([](double x, double y, Rgb) {
-        const double n = fractalNoise(x * 9.0, y * 9.0, 5, 112);
-        const double canopy = fractalNoise(x * 2.0, y * 2.0, 3, 114);  // where the leaves are thinner
-        return greyRgb(200 * smoothstep(0.5, 0.7, n) * smoothstep(0.3, 0.65, canopy));
-      });
+    case 12: {  // dappled light through leaves: round flecks of sun where the canopy is thin
+      const auto canopy = [](double x, double y) { return fractalNoise(x * 2.0, y * 2.0, 3, 114); };
+      c.shade([=](double x, double y, Rgb) { return greyRgb(55 * smoothstep(0.45, 0.7, canopy(x, y))); });
+      Dice dice(112);
+      for (int i = 0; i < 500; ++i) {
+        const double x = dice.range(0, a), y = dice.range(0, 1), r = dice.range(0.006, 0.024);
+        const double b = dice.range(170, 245);
+        if (canopy(x, y) > dice.range(0.3, 0.6)) c.disc(x, y, r, r * 0.45, greyRgb(b));
+      }
       break;
+    }
     case 13:  // a morning haze rising from the ground
       c.shade([](double x, double y, Rgb) {
-        return greyRgb(170 * smoothstep(0.35, 1.05, y) * (0.8 + 0.2 * fractalNoise(x * 3, y * 3, 4, 113)));
+        return greyRgb(220 * smoothstep(0.3, 1.0, y) * (0.8 + 0.2 * fractalNoise(x * 3, y * 3, 4, 113)));
       });
       break;
   }
@@ -154,13 +161,13 @@ void special(Canvas& c, int index) {
           const double w = 0.05 + 0.17 * y;
           v += std::exp(-std::pow((x - sx) / w, 4)) * (0.6 + 0.4 * y);
         }
-        return greyRgb(200 * clamp01(v));
+        return greyRgb(245 * clamp01(v));
       });
       break;
     case 1: {  // a disco ball and the spots it scatters
       Dice dice(201);
       for (int i = 0; i < 220; ++i) {
-        c.glow(dice.range(0, a), dice.range(0.05, 1.0), dice.range(0.006, 0.016), greyRgb(dice.range(120, 230)));
+        c.glow(dice.range(0, a), dice.range(0.05, 1.0), dice.range(0.008, 0.02), greyRgb(dice.range(170, 255)));
       }
       c.disc(a / 2, 0.09, 0.07, 0.01, greyRgb(150));
       c.glow(a / 2, 0.09, 0.2, greyRgb(70));
@@ -190,24 +197,24 @@ void special(Canvas& c, int index) {
         for (int k = 0; k < 7; ++k) {
           const double dir = -kPi / 2 + (k - 3) * 0.24;
           const double ang = std::atan2(y - 1.05, x - a / 2);
-          v += std::exp(-std::pow((ang - dir) / 0.035, 2)) * (0.5 + 0.5 * y);
+          v += std::exp(-std::pow((ang - dir) / 0.05, 2)) * (0.6 + 0.4 * y);
         }
-        return greyRgb(215 * clamp01(v));
+        return greyRgb(245 * clamp01(v));
       });
       break;
     case 5: {  // laser lines from one point
       Dice dice(205);
       for (int i = 0; i < 16; ++i) {
         const double t = -kPi / 2 + dice.range(-1.1, 1.1);
-        c.streak(a / 2, 1.02, a / 2 + 2 * std::cos(t), 1.02 + 2 * std::sin(t), 0.003, greyRgb(220), 1.0, 0.3);
-        c.streak(a / 2, 1.02, a / 2 + 2 * std::cos(t), 1.02 + 2 * std::sin(t), 0.03, greyRgb(40), 1.0, 0.1);
+        c.streak(a / 2, 1.02, a / 2 + 2 * std::cos(t), 1.02 + 2 * std::sin(t), 0.005, greyRgb(245), 1.0, 0.4);
+        c.streak(a / 2, 1.02, a / 2 + 2 * std::cos(t), 1.02 + 2 * std::sin(t), 0.03, greyRgb(70), 1.0, 0.15);
       }
       break;
     }
     case 6:  // a spotlight's cone and its pool on the floor
       c.shade([=](double x, double y, Rgb) {
         const double w = 0.04 + 0.28 * y;
-        const double cone = std::exp(-std::pow((x - a / 2) / w, 4)) * 0.55;
+        const double cone = std::exp(-std::pow((x - a / 2) / w, 4)) * 0.8;
         const double pool = std::exp(-std::pow((x - a / 2) / 0.33, 2) - std::pow((y - 0.88) / 0.08, 2));
         return greyRgb(230 * clamp01(cone + pool));
       });
@@ -216,7 +223,7 @@ void special(Canvas& c, int index) {
       c.shade([=](double x, double y, Rgb) {
         const double stripe = smoothstep(-0.2, 0.2, std::sin((x + 0.6 * y) * 40.0));
         const double pool = std::exp(-std::pow((x - a / 2) / 0.6, 2) - std::pow((y - 0.5) / 0.5, 2));
-        return greyRgb(220 * stripe * pool);
+        return greyRgb(245 * stripe * pool);
       });
       break;
     case 8:  // light through rippling water
@@ -242,8 +249,8 @@ void special(Canvas& c, int index) {
       c.shade([=](double x, double y, Rgb) {
         const double sx = x - 0.55 * y;  // the rays slant down to the right
         const double bars = smoothstep(0.1, 0.25, std::abs(std::sin(sx * 18.0)));
-        const double shaft = std::exp(-std::pow((sx - 0.15) / 0.3, 2)) * smoothstep(-0.05, 0.4, y);
-        return greyRgb(220 * bars * shaft);
+        const double shaft = std::exp(-std::pow((sx - 0.15) / 0.38, 2)) * smoothstep(-0.05, 0.35, y);
+        return greyRgb(245 * bars * shaft);
       });
       break;
     case 11: {  // a turning mirror ball: its spots drawn out into arcs
@@ -252,15 +259,15 @@ void special(Canvas& c, int index) {
         const double x = dice.range(0, a), y = dice.range(0.05, 1.0), r = length(x - a / 2, y + 0.3);
         const double t = std::atan2(y + 0.3, x - a / 2), len = 0.08 / r;
         c.streak(a / 2 + r * std::cos(t), -0.3 + r * std::sin(t), a / 2 + r * std::cos(t + len),
-                 -0.3 + r * std::sin(t + len), 0.01, greyRgb(dice.range(120, 220)), 0.2, 1.0);
+                 -0.3 + r * std::sin(t + len), 0.014, greyRgb(dice.range(170, 250)), 0.2, 1.0);
       }
       break;
     }
     case 12:  // a band of light split by a prism
       c.shade([=](double x, double y, Rgb) {
         const double across = (y - 0.3 - 0.35 * x / a);
-        const double band = std::exp(-std::pow(across / 0.09, 2)) * (0.6 + 0.4 * std::sin(across * 60.0));
-        return greyRgb(225 * clamp01(band) * smoothstep(0.0, 0.3, x));
+        const double band = std::exp(-std::pow(across / 0.12, 2)) * (0.7 + 0.3 * std::sin(across * 45.0));
+        return greyRgb(250 * clamp01(band) * smoothstep(0.0, 0.3, x));
       });
       break;
     case 13:  // neon tubes in loops
@@ -269,8 +276,8 @@ void special(Canvas& c, int index) {
         auto pt = [&](double t) { return std::pair{a / 2 + 0.45 * std::sin(t), 0.5 + 0.3 * std::sin(2 * t)}; };
         const auto [x0, y0] = pt(t0);
         const auto [x1, y1] = pt(t1);
-        c.streak(x0, y0, x1, y1, 0.008, greyRgb(230));
-        c.streak(x0, y0, x1, y1, 0.07, greyRgb(35));
+        c.streak(x0, y0, x1, y1, 0.011, greyRgb(245));
+        c.streak(x0, y0, x1, y1, 0.07, greyRgb(70));
       }
       break;
   }

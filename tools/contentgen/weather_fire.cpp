@@ -142,9 +142,11 @@ void sparks(Canvas& c, std::uint32_t seed, int count, double y0, double y1) {
 
 // A firework: stars flung out from a centre, drooping as they fall, each leaving a fading trail.
 void firework(Canvas& c, Dice& dice, double x, double y, double r, Rgb colour) {
-  c.glow(x, y, r * 1.1, scaled(colour, 0.3));
-  const Rgb hot = plus(colour, Rgb{70, 70, 70});  // the stars burn whiter than their trails
-  const int n = 90;
+  c.glow(x, y, r * 1.1, scaled(colour, 0.4));
+  c.glow(x, y, r * 0.25, plus(scaled(colour, 0.5), Rgb{90, 90, 90}));  // the flash of the burst
+  const Rgb hot = plus(colour, Rgb{90, 90, 90});  // the stars burn whiter than their trails
+  const Rgb halo = scaled(colour, 0.22);          // the smoke the trails light up
+  const int n = 100;
   for (int i = 0; i < n; ++i) {
     const double t = 2 * kPi * i / n + dice.range(-0.03, 0.03), rr = r * dice.range(0.75, 1.05);
     double px = x, py = y;
@@ -152,11 +154,12 @@ void firework(Canvas& c, Dice& dice, double x, double y, double r, Rgb colour) {
     for (int s = 1; s <= steps; ++s) {
       const double f = static_cast<double>(s) / steps;
       const double nx = x + rr * f * std::cos(t), ny = y + rr * f * std::sin(t) + 0.12 * r * f * f;
-      c.streak(px, py, nx, ny, 0.0045, colour, 0.2 + 0.8 * (f - 1.0 / steps), 0.2 + 0.8 * f);
+      c.streak(px, py, nx, ny, 0.0065, colour, 0.2 + 0.8 * (f - 1.0 / steps), 0.2 + 0.8 * f);
+      c.streak(px, py, nx, ny, 0.02, halo, 0.2 + 0.8 * (f - 1.0 / steps), 0.2 + 0.8 * f);
       px = nx;
       py = ny;
     }
-    c.glow(px, py, 0.007, hot);
+    c.glow(px, py, 0.011, hot);
   }
 }
 
