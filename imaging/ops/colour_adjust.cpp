@@ -407,8 +407,15 @@ void HSLVariation(Bitmap& bitmap, double hue, int saturation, int lightness) {
   const double sa = std::clamp(saturation, -100, 100) / 100.0;
   const double la = std::clamp(lightness, -100, 100) / 100.0;
   if (hueShift == 0.0 && sa == 0.0 && la == 0.0) return;
-  auto adjust = [](double v, double a) { return a < 0 ? v * (1.0 + a) : v + (1.0 - v) * a; };
   const int w = bitmap.width();
+  if (simd::vectorKernels()) {
+    parallelRows(bitmap.height(), [&](int y0, int y1) {
+      for (int y = y0; y < y1; ++y) simd::hslRow(bitmap.row(y), w, static_cast<float>(hueShift), sa, la);
+    });
+    return;
+  }
+  // The portable loop, and the reference of the vector kernel.
+  auto adjust = [](double v, double a) { return a < 0 ? v * (1.0 + a) : v + (1.0 - v) * a; };
   parallelRows(bitmap.height(), [&](int y0, int y1) {
     for (int y = y0; y < y1; ++y) {
       std::uint8_t* p = bitmap.row(y);

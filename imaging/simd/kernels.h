@@ -47,6 +47,9 @@ void colorizeRow(std::uint8_t* row, int width, const std::uint8_t* blue, const s
                  const std::uint8_t* red) noexcept;
 // Saturation change by a whole amount −300 ≤ a ≤ 300.
 void saturationRow(std::uint8_t* row, int width, int amount) noexcept;
+// HSL variation: the hue turned by `hueShift` (a fraction of a turn, −1 … 1), saturation and
+// lightness pulled by the amounts −1 … 1 (imaging/ops/colour_adjust.cpp).
+void hslRow(std::uint8_t* row, int width, float hueShift, double saturation, double lightness) noexcept;
 
 // The bilinear stretch of an overlay and the tints by it. Arrays marked "padded" run whole vectors
 // and may be read or written up to kPadding elements past their end.

@@ -1,11 +1,12 @@
-// The vector kernels of hue rotation, colourise and saturation against the portable loops, byte for
-// byte, on every vector target this machine runs: every colour once, for every setting the
+// The vector kernels of hue rotation, colourise, saturation and HSL variation against the portable
+// loops, byte for byte, on every vector target this machine runs: every colour once, for every setting the
 // colour-effects variants use, and rows whose width leaves a partial block.
 #include <gtest/gtest.h>
 
 #include <cstdint>
 #include <cstring>
 #include <functional>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -126,6 +127,54 @@ TEST(ColourKernels, MatchThePortableLoopsOnEveryColour) {
   if (targets.empty()) GTEST_SKIP() << "this processor runs no vector kernels";
   for (const Setting& s : settings()) {
     expectSameBytes(everyColour(), s.op, s.name, targets);
+    if (HasFatalFailure()) return;
+  }
+}
+
+// HSL variations: the Edit page's hue and lightness sliders at their ends and middles, each
+// amount alone, the ends together, and values beyond the ranges (held at ±100, hue folded).
+std::vector<Setting> hslSettings() {
+  struct Values {
+    double hue;
+    int saturation, lightness;
+  };
+  const Values values[] = {{180, 0, 0},   {-180, 0, 0},  {60, 0, 10},  {-37.5, 0, -55}, {0, 0, 100},
+                           {0, 0, -100},  {0, 100, 0},   {0, -100, 0}, {0, 1, 0},       {0, 0, -1},
+                           {1e-3, 0, 0},  {359.99, 0, 0}, {180, 100, 100}, {-180, -100, -100}, {720.25, 250, -250}};
+  std::vector<Setting> all;
+  for (const Values& v : values) {
+    all.push_back({"HSLVariation " + std::to_string(v.hue) + "," + std::to_string(v.saturation) + "," +
+                       std::to_string(v.lightness),
+                   [v](Bitmap& b) { HSLVariation(b, v.hue, v.saturation, v.lightness); }});
+  }
+  return all;
+}
+
+TEST(ColourKernels, HslMatchesThePortableLoopOnEveryColour) {
+  const auto targets = simd::vectorTargets();
+  if (targets.empty()) GTEST_SKIP() << "this processor runs no vector kernels";
+  for (const Setting& s : hslSettings()) {
+    expectSameBytes(everyColour(), s.op, s.name, targets);
+    if (HasFatalFailure()) return;
+  }
+}
+
+// Random settings (whole and fractional hues, every pair of amounts likely at some point) on
+// random rows, partial blocks included.
+TEST(ColourKernels, HslMatchesThePortableLoopOnRandomSettings) {
+  const auto targets = simd::vectorTargets();
+  if (targets.empty()) GTEST_SKIP() << "this processor runs no vector kernels";
+  std::mt19937 random(20261213);
+  std::uniform_int_distribution<int> amount(-110, 110), width(1, 2000), whole(-400, 400);
+  std::uniform_real_distribution<double> fraction(-1.0, 1.0);
+  for (int i = 0; i < 300; ++i) {
+    const double hue = whole(random) + (i % 2 == 0 ? 0.0 : fraction(random));
+    const int saturation = amount(random), lightness = amount(random);
+    const Bitmap source = scattered(width(random));
+    expectSameBytes(source, [&](Bitmap& b) { HSLVariation(b, hue, saturation, lightness); },
+                    "HSLVariation " + std::to_string(hue) + "," + std::to_string(saturation) + "," +
+                        std::to_string(lightness),
+                    targets);
     if (HasFatalFailure()) return;
   }
 }
