@@ -86,13 +86,17 @@ void CropToSelection(benchmark::State& state) {
 }
 BENCHMARK(CropToSelection)->Unit(benchmark::kMillisecond);
 
+// "90  вправо" (−90) and " 90 влево  " (90). The turn runs on both cores: the process_time rows
+// count both, the others the calling thread only.
 void QuarterTurn(benchmark::State& state) {
+  const double degrees = static_cast<double>(state.range(0));
   for (auto _ : state) {
-    Bitmap out = Rotate(photo(), -90, false, Bgr{128, 128, 128});
+    Bitmap out = Rotate(photo(), degrees, false, Bgr{128, 128, 128});
     benchmark::DoNotOptimize(out.data());
   }
 }
-BENCHMARK(QuarterTurn)->Unit(benchmark::kMillisecond);
+BENCHMARK(QuarterTurn)->Arg(-90)->Arg(90)->Unit(benchmark::kMillisecond);
+BENCHMARK(QuarterTurn)->Arg(-90)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime();
 
 void Mirror(benchmark::State& state) {
   Bitmap work = photo().clone();

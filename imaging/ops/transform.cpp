@@ -8,6 +8,7 @@
 #include "imaging/ops/geometry.h"
 #include "imaging/ops/transform_internal.h"
 #include "imaging/parallel.h"
+#include "imaging/simd/kernels.h"
 
 namespace virmeya {
 
@@ -42,7 +43,8 @@ void Flip(Bitmap& bitmap, FlipDirection direction) {
 
 namespace ops {
 
-// Quarter turns move tiles of 64 × 64 pixels so both the reads and the writes stay in cache.
+// Quarter turns move tiles of 64 × 64 pixels so both the reads and the writes stay in cache; the
+// vector kernel moves blocks of 4 × 4 inside a tile, the loop below the rest.
 Bitmap rotateQuarter(const Bitmap& source, int quarters) {
   quarters = ((quarters % 4) + 4) % 4;
   const int w = source.width();
@@ -59,22 +61,46 @@ Bitmap rotateQuarter(const Bitmap& source, int quarters) {
   if (source.hasAlpha()) out.addAlpha();
   constexpr int kTile = 64;
   const bool ccw = quarters == 1;
+  const bool vectors = simd::vectorKernels();
+  const std::uint8_t* sourceEnd = source.data() + source.byteCount();
+  const std::ptrdiff_t ss = source.stride(), os = out.stride();
+  auto movePixels = [&](int x0, int x1, int y0, int y1) {
+    for (int x = x0; x < x1; ++x) {
+      const int oy = ccw ? w - 1 - x : x;
+      std::uint8_t* d = out.row(oy);
+      for (int y = y0; y < y1; ++y) {
+        const int ox = ccw ? y : h - 1 - y;
+        const std::uint8_t* s = source.row(y) + 3 * x;
+        d[3 * ox] = s[0];
+        d[3 * ox + 1] = s[1];
+        d[3 * ox + 2] = s[2];
+      }
+    }
+  };
   parallelRows((w + kTile - 1) / kTile, [&](int t0, int t1) {
     for (int tx = t0 * kTile; tx < std::min(w, t1 * kTile); tx += kTile) {
       for (int ty = 0; ty < h; ty += kTile) {
         const int xe = std::min(w, tx + kTile), ye = std::min(h, ty + kTile);
-        for (int x = tx; x < xe; ++x) {
-          const int oy = ccw ? w - 1 - x : x;
-          std::uint8_t* d = out.row(oy);
-          std::uint8_t* da = source.hasAlpha() ? out.alphaRow(oy) : nullptr;
-          for (int y = ty; y < ye; ++y) {
-            const int ox = ccw ? y : h - 1 - y;
-            const std::uint8_t* s = source.row(y) + 3 * x;
-            d[3 * ox] = s[0];
-            d[3 * ox + 1] = s[1];
-            d[3 * ox + 2] = s[2];
-            if (da) da[ox] = source.alphaRow(y)[x];
+        if (vectors) {
+          const int columns = (xe - tx) & ~3, rows = (ye - ty) & ~3;
+          if (columns > 0 && rows > 0) {
+            if (ccw) {
+              simd::transposePixels(source.row(ty) + 3 * tx, ss, out.row(w - 1 - tx) + 3 * ty, -os, columns, rows,
+                                    sourceEnd);
+            } else {
+              simd::transposePixels(source.row(ty + rows - 1) + 3 * tx, -ss, out.row(tx) + 3 * (h - ty - rows), os,
+                                    columns, rows, sourceEnd);
+            }
           }
+          movePixels(tx + columns, xe, ty, ye);
+          movePixels(tx, tx + columns, ty + rows, ye);
+        } else {
+          movePixels(tx, xe, ty, ye);
+        }
+        if (!source.hasAlpha()) continue;
+        for (int x = tx; x < xe; ++x) {
+          std::uint8_t* da = out.alphaRow(ccw ? w - 1 - x : x);
+          for (int y = ty; y < ye; ++y) da[ccw ? y : h - 1 - y] = source.alphaRow(y)[x];
         }
       }
     }

@@ -51,6 +51,14 @@ void saturationRow(std::uint8_t* row, int width, int amount) noexcept;
 // lightness pulled by the amounts −1 … 1 (imaging/ops/colour_adjust.cpp).
 void hslRow(std::uint8_t* row, int width, float hueShift, double saturation, double lightness) noexcept;
 
+// The pixels of a block of `columns` × `rows` blue-green-red pixels moved across its diagonal:
+// pixel i of source row j becomes pixel j of target row i. Rows lie `sourceStride` and
+// `targetStride` bytes apart, either sign (a negative one walks upward, which makes the move a
+// quarter turn). Only whole blocks of 4 × 4 are moved; a row of four may be read up to 4 bytes
+// past its end, never at or past `sourceEnd`.
+void transposePixels(const std::uint8_t* source, std::ptrdiff_t sourceStride, std::uint8_t* target,
+                     std::ptrdiff_t targetStride, int columns, int rows, const std::uint8_t* sourceEnd) noexcept;
+
 // The bilinear stretch of an overlay and the tints by it. Arrays marked "padded" run whole vectors
 // and may be read or written up to kPadding elements past their end.
 inline constexpr std::size_t kPadding = 64;

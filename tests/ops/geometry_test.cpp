@@ -2,9 +2,12 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <string>
+#include <vector>
 
 #include "imaging/errors.h"
 #include "imaging/ops/geometry.h"
+#include "imaging/simd/kernels.h"
 
 namespace virmeya {
 namespace {
@@ -64,6 +67,38 @@ TEST(Rotate, QuarterTurnsAreExactMoves) {
   EXPECT_TRUE(Rotate(src, 0, true, kBlack).samePixels(src));
   EXPECT_TRUE(Rotate(src, 360, true, kBlack).samePixels(src));
   EXPECT_TRUE(Rotate(src, 270, false, kBlack).samePixels(cw));
+}
+
+// Sizes around the 4 × 4 blocks of the vector move and the 64-pixel tiles, through the vector
+// kernel and through the portable loop; every pixel and alpha value lands where the turn puts it.
+TEST(Rotate, QuarterTurnsMoveEveryPixelOnEverySize) {
+  const std::pair<int, int> sizes[] = {{1, 1}, {3, 5}, {4, 4}, {5, 4}, {4, 9}, {8, 8}, {67, 130}, {130, 67}, {129, 65}, {200, 3}};
+  std::vector<std::int64_t> targets = simd::vectorTargets();
+  targets.push_back(0);  // the portable loop
+  for (std::int64_t target : targets) {
+    simd::forcePortableKernels(target == 0);
+    simd::restrictToTarget(target);
+    const std::string path = target == 0 ? "portable" : simd::targetName(target);
+    for (auto [w, h] : sizes) {
+      for (bool alpha : {false, true}) {
+        const Bitmap src = labelled(w, h, alpha);
+        const Bitmap ccw = Rotate(src, 90, false, kWhite), cw = Rotate(src, -90, false, kWhite);
+        ASSERT_EQ(ccw.width(), h);
+        ASSERT_EQ(cw.height(), w);
+        for (int y = 0; y < h; ++y) {
+          for (int x = 0; x < w; ++x) {
+            ASSERT_EQ(ccw.pixel(y, w - 1 - x), src.pixel(x, y)) << w << "×" << h << " " << path;
+            ASSERT_EQ(cw.pixel(h - 1 - y, x), src.pixel(x, y)) << w << "×" << h << " " << path;
+            if (!alpha) continue;
+            ASSERT_EQ(ccw.alphaRow(w - 1 - x)[y], src.alphaRow(y)[x]);
+            ASSERT_EQ(cw.alphaRow(x)[h - 1 - y], src.alphaRow(y)[x]);
+          }
+        }
+      }
+    }
+  }
+  simd::forcePortableKernels(false);
+  simd::restrictToTarget(0);
 }
 
 TEST(Rotate, AnyAngleGrowsTheCanvasWithBackgroundCorners) {
