@@ -32,8 +32,33 @@ struct Settings {
 
 // One file: read, then written whole or fitted under the size. Returns kOk or the failure's code,
 // having printed the reason (with `prefix` in front, "[i/n] " in a batch).
+void warnAbout(const DecodedPicture& picture, const std::filesystem::path& in, const std::string& prefix) {
+  if (picture.incomplete) {
+    std::cerr << "virmeya-cli: " << prefix << "предупреждение: «" << in.string() << "»: " << picture.warning << '\n';
+  }
+  if (!picture.notice.empty()) {
+    std::cerr << "virmeya-cli: " << prefix << "предупреждение: «" << in.string() << "»: " << picture.notice << '\n';
+  }
+}
+
 int convertOne(const std::filesystem::path& in, const std::filesystem::path& out, const Settings& settings,
                const std::string& prefix) {
+  // Without a size to fit, the picture goes by rows where the formats allow it, never held whole.
+  if (settings.maxKb == 0) {
+    PhotoMetadata metadata = readMetadata(in);
+    WriteOptions options = settings.options;
+    options.metadata = &metadata;
+    DecodedPicture report;
+    try {
+      if (convertPictureByRows(in, out, options, report)) {
+        warnAbout(report, in, prefix);
+        return kOk;
+      }
+    } catch (const ImagingError& e) {
+      std::cerr << "virmeya-cli: " << prefix << e.what() << '\n';
+      return e.kind() == ImagingErrorKind::WriteFailed ? kCannotWrite : kCannotRead;
+    }
+  }
   DecodedPicture picture;
   try {
     picture = readPicture(in);
@@ -41,12 +66,7 @@ int convertOne(const std::filesystem::path& in, const std::filesystem::path& out
     std::cerr << "virmeya-cli: " << prefix << e.what() << '\n';
     return kCannotRead;
   }
-  if (picture.incomplete) {
-    std::cerr << "virmeya-cli: " << prefix << "предупреждение: «" << in.string() << "»: " << picture.warning << '\n';
-  }
-  if (!picture.notice.empty()) {
-    std::cerr << "virmeya-cli: " << prefix << "предупреждение: «" << in.string() << "»: " << picture.notice << '\n';
-  }
+  warnAbout(picture, in, prefix);
   PhotoMetadata metadata = readMetadata(in);
   metadata.srgb = !picture.iccProfile.empty() && picture.notice.empty();
   WriteOptions options = settings.options;

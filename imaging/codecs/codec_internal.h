@@ -141,7 +141,12 @@ class ByteSink {
     return p;
   }
   void put(const void* p, std::size_t n) {
-    if (n > 0) std::memcpy(claim(n), p, n);
+    if (n >= capacity_) {  // a large piece goes on as it is, without a copy through the buffer
+      flush();
+      consume(static_cast<const std::uint8_t*>(p), n);
+    } else if (n > 0) {
+      std::memcpy(claim(n), p, n);
+    }
   }
   // Hands over what is buffered; call once more after the last piece.
   void flush() {
@@ -175,6 +180,33 @@ class BytesSink final : public ByteSink {
 
  private:
   Bytes bytes_;
+};
+
+// A format change that never holds the whole picture: a source hands out bands of rows and a sink
+// encodes them as they come. A band is `count` rows of RGB (three bytes a pixel, rows of exactly
+// width × 3 bytes, one after another).
+class RowSource {
+ public:
+  RowSource(int width, int height) : width_(width), height_(height) {}
+  virtual ~RowSource() = default;
+  int width() const { return width_; }
+  int height() const { return height_; }
+  // The next `count` rows into `band`. Throws ImagingError with the reason (no file name) when the
+  // file cannot be read.
+  virtual void read(std::uint8_t* band, int count) = 0;
+  // After the last row: marks `picture` incomplete, with its warning, when part of the picture was lost.
+  virtual void finish(DecodedPicture& picture) { (void)picture; }
+
+ private:
+  int width_, height_;
+};
+
+class RowSink {
+ public:
+  virtual ~RowSink() = default;
+  virtual void write(const std::uint8_t* band, int count) = 0;
+  // After the last row: the file's end goes into the byte sink (which the caller flushes).
+  virtual void finish() = 0;
 };
 
 // Per-format entry points. Each decoder fills picture.bitmap (and alpha, orientation, incomplete);
@@ -217,6 +249,17 @@ using ReadAt = std::function<std::size_t(std::uint8_t* into, std::size_t n, std:
 // whole within `head` (the file's first bytes); the caller then decodes the whole file.
 bool decodePnmByRows(const std::uint8_t* head, std::size_t headSize, std::uint64_t fileSize, const ReadAt& readAt,
                      DecodedPicture& picture);
+// The rows of a JPEG held in memory (data must outlive the source). Null, having decoded nothing, when
+// the picture needs more than its rows as stored: an orientation to apply, a colour profile, CMYK.
+std::unique_ptr<RowSource> jpegRows(const std::uint8_t* data, std::size_t size);
+// The rows of a raw 8-bit PGM or PPM read from its file as they are asked for; null for any other PNM
+// or when its header does not lie whole within `head`. A file too short for its rows is refused here.
+std::unique_ptr<RowSource> pnmRows(const std::uint8_t* head, std::size_t headSize, std::uint64_t fileSize,
+                                   ReadAt readAt);
+// Sinks making the same file as encodeJpeg (without thumbnail), encodePnm and encodePng.
+std::unique_ptr<RowSink> jpegRowSink(int width, int height, const JpegOptions& options, ByteSink& out);
+std::unique_ptr<RowSink> pnmRowSink(int width, int height, ByteSink& out);
+std::unique_ptr<RowSink> pngRowSink(int width, int height, ByteSink& out);
 void decodeWbmp(const std::uint8_t* data, std::size_t size, DecodedPicture& picture);
 PictureInfo probeWbmp(const std::uint8_t* data, std::size_t size);
 void decodeWebp(const std::uint8_t* data, std::size_t size, DecodedPicture& picture);

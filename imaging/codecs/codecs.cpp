@@ -15,6 +15,7 @@
 #include <exception>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <random>
 
 #include "imaging/codecs/codec_internal.h"
@@ -525,6 +526,110 @@ void writePicture(const Bitmap& bitmap, const std::filesystem::path& path, const
   writeFileAtomically(path, [&](int fd) {
     if (int e = writeAll(fd, bytes.data(), bytes.size()); e != 0) throw WriteError{e};
   });
+}
+
+namespace {
+
+// A failure of the picture being read, carried out of the atomic write (which would otherwise call it
+// a failure to write).
+struct SourceFailure {
+  ImagingError error;
+};
+
+// Rows per band: libjpeg's tallest unit of rows is 16, and a band of 16 rows of a 6000-wide picture
+// (288 KB) stays in the cache between the decoder and the encoder.
+constexpr int kBandRows = 16;
+
+}  // namespace
+
+bool convertPictureByRows(const std::filesystem::path& in, const std::filesystem::path& out,
+                          const WriteOptions& options, DecodedPicture& report) {
+  const PictureFormat format = formatForExtension(out);
+  if (format != PictureFormat::Jpeg && format != PictureFormat::Png && format != PictureFormat::Pnm) return false;
+  checkFileName(out);
+  startDecoding(report);
+  report.bitmap = Bitmap();
+
+  // The source, opened under the reading's messages; a JPEG is held in memory whole (it is small
+  // beside the picture), a PNM is read a band at a time.
+  std::optional<PictureFile> file;
+  FileBytes jpeg;
+  std::unique_ptr<codecs::RowSource> source;
+  withReadContext(quoted(in), [&] {
+    file.emplace(in);
+    constexpr std::size_t kHead = 4096;
+    std::uint8_t head[kHead];
+    const std::size_t n = file->readAt(head, kHead, 0);
+    report.format = n > 0 ? codecs::sniffFormat(head, n) : PictureFormat::Unknown;
+    if (report.format == PictureFormat::Pnm) {
+      const PictureFile* f = &*file;
+      source = codecs::pnmRows(head, n, f->size(), [f](std::uint8_t* to, std::size_t count, std::uint64_t offset) {
+        return f->readAt(to, count, offset);
+      });
+    } else if (report.format == PictureFormat::Jpeg) {
+      jpeg = readWholeFile(*file);
+      source = codecs::jpegRows(jpeg.data(), jpeg.size());
+    }
+  });
+  if (source == nullptr) return false;
+
+  const int width = source->width(), height = source->height();
+  const auto band = std::make_unique_for_overwrite<std::uint8_t[]>(static_cast<std::size_t>(width) * 3 * kBandRows);
+  // Every band read, then written; a failure of the reading is told as such.
+  const auto run = [&](codecs::ByteSink& bytes) {
+    std::unique_ptr<codecs::RowSink> sink;
+    try {
+      if (format == PictureFormat::Jpeg) sink = codecs::jpegRowSink(width, height, options.jpeg, bytes);
+      if (format == PictureFormat::Png) sink = codecs::pngRowSink(width, height, bytes);
+      if (format == PictureFormat::Pnm) sink = codecs::pnmRowSink(width, height, bytes);
+    } catch (const std::bad_alloc&) {
+      throw ImagingError(ImagingErrorKind::WriteFailed, "недостаточно памяти");
+    }
+    for (int y = 0; y < height; y += kBandRows) {
+      const int rows = std::min(kBandRows, height - y);
+      try {
+        withReadContext(quoted(in), [&] { source->read(band.get(), rows); });
+      } catch (const ImagingError& e) {
+        throw SourceFailure{e};
+      }
+      sink->write(band.get(), rows);
+    }
+    try {
+      withReadContext(quoted(in), [&] { source->finish(report); });
+    } catch (const ImagingError& e) {
+      throw SourceFailure{e};
+    }
+    sink->finish();
+  };
+
+  try {
+    const bool withMetadata = format != PictureFormat::Pnm && options.metadata != nullptr && !options.metadata->empty();
+    if (!withMetadata) {
+      writeFileAtomically(out, [&](int fd) {
+        FileSink bytes(fd);
+        run(bytes);
+        bytes.flush();
+      });
+      return true;
+    }
+    // exiv2 rewrites a whole file: the compressed one is made in memory first.
+    Bytes encoded;
+    try {
+      codecs::BytesSink bytes(std::size_t{1} << 20);
+      run(bytes);
+      encoded = codecs::withMetadata(bytes.take(), width, height, *options.metadata, options.dropGps, {});
+    } catch (const ImagingError& e) {
+      writeFailed(out, e.what());
+    } catch (const std::bad_alloc&) {
+      writeFailed(out, "недостаточно памяти");
+    }
+    writeFileAtomically(out, [&](int fd) {
+      if (int e = writeAll(fd, encoded.data(), encoded.size()); e != 0) throw WriteError{e};
+    });
+  } catch (const SourceFailure& failure) {
+    throw failure.error;
+  }
+  return true;
 }
 
 }  // namespace virmeya

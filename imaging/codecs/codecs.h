@@ -92,6 +92,16 @@ PictureFormat formatForExtension(const std::filesystem::path& path);
 // Writes by extension. Atomic: the picture goes to a temporary file in the same folder which then
 // replaces the target (keeping its permissions); on any failure the target is untouched.
 void writePicture(const Bitmap& bitmap, const std::filesystem::path& path, const WriteOptions& options = {});
+// A format change that never holds the whole picture: `in` is read and `out` (format by its
+// extension) written a band of rows at a time, with options.metadata written in as writePicture does.
+// The file made is the one readPicture and writePicture would make. Returns false, having written
+// nothing, when the pair cannot go by rows (formats other than raw 8-bit PGM/PPM and JPEG read and
+// JPEG, PNG and PPM written; a JPEG needing its orientation or colour profile applied, or CMYK).
+// `report` tells the format read and, as readPicture does, what was lost (incomplete, warning); its
+// bitmap stays empty. A failure throws ImagingError: WriteFailed with writePicture's message when
+// `out` could not be written, else readPicture's.
+bool convertPictureByRows(const std::filesystem::path& in, const std::filesystem::path& out,
+                          const WriteOptions& options, DecodedPicture& report);
 // Encodes in the given format into memory.
 std::vector<std::uint8_t> encodePicture(const Bitmap& bitmap, PictureFormat format,
                                         const WriteOptions& options = {});

@@ -5,8 +5,10 @@
 #include <csetjmp>
 #include <cstdio>
 #include <cstdlib>
+#include <exception>
 #include <memory>
 #include <optional>
+#include <vector>
 
 #include <jpeglib.h>
 #include <jerror.h>
@@ -211,17 +213,14 @@ PictureInfo probeJpeg(const std::uint8_t* data, std::size_t size) {
   return info;
 }
 
-void decodeJpeg(const std::uint8_t* data, std::size_t size, DecodedPicture& picture) {
-  Decompressor d;
-  jpeg_decompress_struct& cinfo = d.cinfo;
-  // Declared before setjmp so that a longjmp never skips a destructor.
-  Bitmap bitmap;
-  // After `bitmap`, so that leaving early waits for the mapping before the pixels are freed.
-  std::optional<SideTask> mapping;
-  std::unique_ptr<std::uint8_t[]> cmykRows;
-  JSAMPROW rows[kRowsPerRead];
-  if (setjmp(d.err.jump)) failFrom(d.err);
+namespace {
 
+// Everything before the rows: the header, the colour profile and orientation (into `picture`), the
+// checks of size and data, the output colour space (RGB ordered as `rgb` says, or CMYK), and the start
+// of decompression. The caller holds the setjmp.
+void startJpeg(Decompressor& d, const std::uint8_t* data, std::size_t size, DecodedPicture& picture,
+               J_COLOR_SPACE rgb) {
+  jpeg_decompress_struct& cinfo = d.cinfo;
   jpeg_create_decompress(&cinfo);
   d.progress.progress_monitor = progressMonitor;
   cinfo.progress = &d.progress;
@@ -242,12 +241,89 @@ void decodeJpeg(const std::uint8_t* data, std::size_t size, DecodedPicture& pict
   picture.orientation = orientationFromMarkers(cinfo);
 
   const bool cmyk = cinfo.jpeg_color_space == JCS_CMYK || cinfo.jpeg_color_space == JCS_YCCK;
-  cinfo.out_color_space = cmyk ? JCS_CMYK : JCS_EXT_BGR;
+  cinfo.out_color_space = cmyk ? JCS_CMYK : rgb;
   // Bounds libjpeg's own buffers (the whole-picture coefficient store of progressive files) by the
   // picture's size; beyond it libjpeg stops rather than use temporary files.
   cinfo.mem->max_memory_to_use =
       kLibjpegBytesPerPixel * static_cast<long>(cinfo.image_width) * static_cast<long>(cinfo.image_height) +
       kLibjpegSlack;
+}
+
+// After the rows: finishes the decompression and tells `picture` what was lost. The caller holds the
+// setjmp.
+void finishJpeg(Decompressor& d, DecodedPicture& picture) {
+  const bool unfinished = d.err.sawEof && progressiveUnfinished(d.cinfo);
+  jpeg_finish_decompress(&d.cinfo);
+  // Missing bits where the file goes on mean damage (a marker in the middle of the data), not an end.
+  if (d.err.sawEof && (d.err.hitMissingData || unfinished)) {
+    picture.incomplete = true;
+    picture.warning = "файл JPEG обрывается: изображение загружено не полностью";
+  } else if (d.err.sawBadData || d.err.hitMissingData) {
+    picture.incomplete = true;
+    picture.warning = "файл JPEG повреждён: часть изображения может быть искажена";
+  }
+}
+
+// A JPEG handed out as RGB rows a band at a time.
+class JpegRowSource final : public RowSource {
+ public:
+  JpegRowSource(int width, int height, std::unique_ptr<Decompressor> d)
+      : RowSource(width, height), d_(std::move(d)) {}
+
+  void read(std::uint8_t* band, int count) override {
+    const std::size_t rowBytes = static_cast<std::size_t>(width()) * 3;
+    rows_.resize(static_cast<std::size_t>(count));
+    for (int i = 0; i < count; ++i) rows_[static_cast<std::size_t>(i)] = band + rowBytes * static_cast<std::size_t>(i);
+    if (setjmp(d_->err.jump)) failFrom(d_->err);
+    int done = 0;
+    while (done < count) {
+      done += static_cast<int>(
+          jpeg_read_scanlines(&d_->cinfo, rows_.data() + done, static_cast<JDIMENSION>(count - done)));
+    }
+  }
+
+  void finish(DecodedPicture& picture) override {
+    if (setjmp(d_->err.jump)) failFrom(d_->err);
+    finishJpeg(*d_, picture);
+  }
+
+ private:
+  std::unique_ptr<Decompressor> d_;  // on the heap: libjpeg keeps pointers into it
+  std::vector<JSAMPROW> rows_;
+};
+
+std::unique_ptr<Decompressor> startJpegRows(const std::uint8_t* data, std::size_t size) {
+  auto d = std::make_unique<Decompressor>();
+  DecodedPicture header;
+  if (setjmp(d->err.jump)) failFrom(d->err);
+  startJpeg(*d, data, size, header, JCS_RGB);
+  if (!header.iccProfile.empty() || header.orientation != 1 || d->cinfo.out_color_space != JCS_RGB) return nullptr;
+  jpeg_start_decompress(&d->cinfo);
+  return d;
+}
+
+}  // namespace
+
+std::unique_ptr<RowSource> jpegRows(const std::uint8_t* data, std::size_t size) {
+  std::unique_ptr<Decompressor> d = startJpegRows(data, size);
+  if (d == nullptr) return nullptr;
+  const int width = static_cast<int>(d->cinfo.output_width), height = static_cast<int>(d->cinfo.output_height);
+  return std::make_unique<JpegRowSource>(width, height, std::move(d));
+}
+
+void decodeJpeg(const std::uint8_t* data, std::size_t size, DecodedPicture& picture) {
+  Decompressor d;
+  jpeg_decompress_struct& cinfo = d.cinfo;
+  // Declared before setjmp so that a longjmp never skips a destructor.
+  Bitmap bitmap;
+  // After `bitmap`, so that leaving early waits for the mapping before the pixels are freed.
+  std::optional<SideTask> mapping;
+  std::unique_ptr<std::uint8_t[]> cmykRows;
+  JSAMPROW rows[kRowsPerRead];
+  if (setjmp(d.err.jump)) failFrom(d.err);
+
+  startJpeg(d, data, size, picture, JCS_EXT_BGR);
+  const bool cmyk = cinfo.out_color_space == JCS_CMYK;
   jpeg_start_decompress(&cinfo);
 
   const int width = static_cast<int>(cinfo.output_width);
@@ -274,17 +350,7 @@ void decodeJpeg(const std::uint8_t* data, std::size_t size, DecodedPicture& pict
     }
   }
   mapping.reset();
-  const bool unfinished = d.err.sawEof && progressiveUnfinished(cinfo);
-  jpeg_finish_decompress(&cinfo);
-
-  // Missing bits where the file goes on mean damage (a marker in the middle of the data), not an end.
-  if (d.err.sawEof && (d.err.hitMissingData || unfinished)) {
-    picture.incomplete = true;
-    picture.warning = "файл JPEG обрывается: изображение загружено не полностью";
-  } else if (d.err.sawBadData || d.err.hitMissingData) {
-    picture.incomplete = true;
-    picture.warning = "файл JPEG повреждён: часть изображения может быть искажена";
-  }
+  finishJpeg(d, picture);
   applyOrientation(bitmap, picture.orientation);
   picture.bitmap = std::move(bitmap);
 }
@@ -328,6 +394,123 @@ struct Compressor {
     cinfo.err = &err.pub;
   }
   ~Compressor() { jpeg_destroy_compress(&cinfo); }
+};
+
+// Compressed bytes handed to a ByteSink in pieces. A sink that fails (a full disk) must not throw
+// through libjpeg's C frames: its exception is kept and libjpeg is stopped through its error exit.
+struct SinkDestination {
+  static constexpr std::size_t kChunk = 64 * 1024;
+  jpeg_destination_mgr pub;
+  ByteSink* sink;
+  std::uint8_t* buffer;        // kChunk bytes
+  std::exception_ptr* failure; // where the sink's exception is kept
+};
+
+bool passToSink(SinkDestination& dest, std::size_t n) {
+  try {
+    dest.sink->put(dest.buffer, n);
+    return true;
+  } catch (...) {
+    *dest.failure = std::current_exception();
+    return false;
+  }
+}
+
+void initSinkDestination(j_compress_ptr cinfo) {
+  auto* dest = reinterpret_cast<SinkDestination*>(cinfo->dest);
+  dest->pub.next_output_byte = dest->buffer;
+  dest->pub.free_in_buffer = SinkDestination::kChunk;
+}
+
+boolean emptySinkDestination(j_compress_ptr cinfo) {
+  auto* dest = reinterpret_cast<SinkDestination*>(cinfo->dest);
+  if (!passToSink(*dest, SinkDestination::kChunk)) ERREXIT(cinfo, JERR_FILE_WRITE);
+  dest->pub.next_output_byte = dest->buffer;
+  dest->pub.free_in_buffer = SinkDestination::kChunk;
+  return TRUE;
+}
+
+void termSinkDestination(j_compress_ptr cinfo) {
+  auto* dest = reinterpret_cast<SinkDestination*>(cinfo->dest);
+  if (!passToSink(*dest, SinkDestination::kChunk - dest->pub.free_in_buffer)) ERREXIT(cinfo, JERR_FILE_WRITE);
+}
+
+// One JPEG encode as every file we write is made; each step holds its own setjmp, as a longjmp needs
+// a live frame. Rows are RGB in the order `space` says. `destFailure`, when given, holds an exception
+// of the destination's to be thrown instead of the general failure.
+class JpegEncoder {
+ public:
+  explicit JpegEncoder(jpeg_destination_mgr* dest, const std::exception_ptr* destFailure = nullptr)
+      : dest_(dest), destFailure_(destFailure) {}
+
+  void start(int width, int height, J_COLOR_SPACE space, const JpegOptions& options, const Bytes& exif) {
+    if (setjmp(c_.err.jump)) failed();
+    jpeg_create_compress(&c_.cinfo);
+    c_.cinfo.dest = dest_;
+    c_.cinfo.image_width = static_cast<JDIMENSION>(width);
+    c_.cinfo.image_height = static_cast<JDIMENSION>(height);
+    c_.cinfo.input_components = 3;
+    c_.cinfo.in_color_space = space;
+    jpeg_set_defaults(&c_.cinfo);
+    jpeg_set_quality(&c_.cinfo, std::clamp(options.quality, 1, 100), TRUE);
+    c_.cinfo.smoothing_factor = std::clamp(options.smoothing, 0, 100);
+    c_.cinfo.optimize_coding = options.optimize ? TRUE : FALSE;
+    if (!exif.empty()) c_.cinfo.write_JFIF_header = FALSE;
+    jpeg_start_compress(&c_.cinfo, TRUE);
+    if (!exif.empty()) {
+      jpeg_write_marker(&c_.cinfo, kExifMarker, exif.data(), static_cast<unsigned>(exif.size()));
+    }
+  }
+  void write(JSAMPARRAY rows, int count) {
+    if (setjmp(c_.err.jump)) failed();
+    jpeg_write_scanlines(&c_.cinfo, rows, static_cast<JDIMENSION>(count));
+  }
+  void finish() {
+    if (setjmp(c_.err.jump)) failed();
+    jpeg_finish_compress(&c_.cinfo);
+  }
+  int nextRow() const { return static_cast<int>(c_.cinfo.next_scanline); }
+
+ private:
+  [[noreturn]] void failed() {
+    if (destFailure_ != nullptr && *destFailure_) std::rethrow_exception(*destFailure_);
+    throw ImagingError(ImagingErrorKind::WriteFailed, "ошибка сжатия JPEG");
+  }
+
+  Compressor c_;
+  jpeg_destination_mgr* dest_;
+  const std::exception_ptr* destFailure_;
+};
+
+// A JPEG made from RGB rows as they come.
+class JpegRowSink final : public RowSink {
+ public:
+  JpegRowSink(int width, int height, const JpegOptions& options, ByteSink& out)
+      : buffer_(std::make_unique_for_overwrite<std::uint8_t[]>(SinkDestination::kChunk)),
+        dest_{{}, &out, buffer_.get(), &failure_},
+        encoder_(&dest_.pub, &failure_),
+        rowBytes_(static_cast<std::size_t>(width) * 3) {
+    dest_.pub.init_destination = initSinkDestination;
+    dest_.pub.empty_output_buffer = emptySinkDestination;
+    dest_.pub.term_destination = termSinkDestination;
+    encoder_.start(width, height, JCS_RGB, options, {});
+  }
+  void write(const std::uint8_t* band, int count) override {
+    rows_.resize(static_cast<std::size_t>(count));
+    for (int i = 0; i < count; ++i) {
+      rows_[static_cast<std::size_t>(i)] = const_cast<std::uint8_t*>(band) + rowBytes_ * static_cast<std::size_t>(i);
+    }
+    encoder_.write(rows_.data(), count);
+  }
+  void finish() override { encoder_.finish(); }
+
+ private:
+  std::unique_ptr<std::uint8_t[]> buffer_;
+  std::exception_ptr failure_;
+  SinkDestination dest_;
+  JpegEncoder encoder_;
+  std::size_t rowBytes_;
+  std::vector<JSAMPROW> rows_;
 };
 
 // libjpeg refuses a marker whose data (without its length field) is longer than this.
@@ -412,39 +595,22 @@ class ExifBuilder {
 Bytes compress(const Bitmap& bitmap, const JpegOptions& options, const Bytes& exif) {
   if (bitmap.empty()) throw ImagingError(ImagingErrorKind::InvalidArgument, "пустое изображение");
   Bytes out;
-  Compressor c;
   VectorDestination dest{};
-  JSAMPROW rows[kRowsPerRead];
-  if (setjmp(c.err.jump)) {
-    throw ImagingError(ImagingErrorKind::WriteFailed, "ошибка сжатия JPEG");
-  }
-  jpeg_create_compress(&c.cinfo);
   dest.pub.init_destination = initDestination;
   dest.pub.empty_output_buffer = emptyOutputBuffer;
   dest.pub.term_destination = termDestination;
   dest.out = &out;
-  c.cinfo.dest = &dest.pub;
-  c.cinfo.image_width = static_cast<JDIMENSION>(bitmap.width());
-  c.cinfo.image_height = static_cast<JDIMENSION>(bitmap.height());
-  c.cinfo.input_components = 3;
-  c.cinfo.in_color_space = JCS_EXT_BGR;
-  jpeg_set_defaults(&c.cinfo);
-  jpeg_set_quality(&c.cinfo, std::clamp(options.quality, 1, 100), TRUE);
-  c.cinfo.smoothing_factor = std::clamp(options.smoothing, 0, 100);
-  c.cinfo.optimize_coding = options.optimize ? TRUE : FALSE;
-  if (!exif.empty()) c.cinfo.write_JFIF_header = FALSE;
-  jpeg_start_compress(&c.cinfo, TRUE);
-  if (!exif.empty()) {
-    jpeg_write_marker(&c.cinfo, kExifMarker, exif.data(), static_cast<unsigned>(exif.size()));
-  }
+  JpegEncoder encoder(&dest.pub);
+  encoder.start(bitmap.width(), bitmap.height(), JCS_EXT_BGR, options, exif);
+  JSAMPROW rows[kRowsPerRead];
   const int height = bitmap.height();
-  while (c.cinfo.next_scanline < c.cinfo.image_height) {
-    const int y0 = static_cast<int>(c.cinfo.next_scanline);
+  while (encoder.nextRow() < height) {
+    const int y0 = encoder.nextRow();
     const int n = std::min(kRowsPerRead, height - y0);
     for (int i = 0; i < n; ++i) rows[i] = const_cast<std::uint8_t*>(bitmap.row(y0 + i));
-    jpeg_write_scanlines(&c.cinfo, rows, static_cast<JDIMENSION>(n));
+    encoder.write(rows, n);
   }
-  jpeg_finish_compress(&c.cinfo);
+  encoder.finish();
   return out;
 }
 
@@ -462,6 +628,10 @@ Bytes exifBlock(const Bitmap& thumbnail) {
 }
 
 }  // namespace
+
+std::unique_ptr<RowSink> jpegRowSink(int width, int height, const JpegOptions& options, ByteSink& out) {
+  return std::make_unique<JpegRowSink>(width, height, options, out);
+}
 
 }  // namespace virmeya::codecs
 

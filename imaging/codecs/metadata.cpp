@@ -107,6 +107,9 @@ std::unique_ptr<Exiv2::Image> heifAsExiv2(const std::filesystem::path& path) {
 
 PhotoMetadata readMetadata(const std::filesystem::path& path) {
   PhotoMetadata metadata;
+  // exiv2 would wait forever on a named pipe: only a regular file is read.
+  std::error_code ec;
+  if (!std::filesystem::is_regular_file(path, ec)) return metadata;
   try {
     initialiseExiv2();
     std::unique_ptr<Exiv2::Image> image = heifAsExiv2(path);

@@ -2,6 +2,7 @@
 // plane), written as 8-bit RGB or RGBA.
 #include <algorithm>
 #include <csetjmp>
+#include <exception>
 #include <memory>
 
 #include <png.h>
@@ -252,44 +253,95 @@ void decodePng(const std::uint8_t* data, std::size_t size, DecodedPicture& pictu
 
 namespace {
 
-void writeToVector(png_structp png, png_bytep data, png_size_t length) {
-  auto* out = static_cast<Bytes*>(png_get_io_ptr(png));
-  out->insert(out->end(), data, data + length);
+// Where an encode's bytes go. A sink that fails (a full disk) must not throw through libpng's C
+// frames: its exception is kept and libpng is stopped through its error exit.
+struct PngOutput {
+  ByteSink* sink;
+  std::exception_ptr failure;
+};
+
+void writeToSink(png_structp png, png_bytep data, png_size_t length) {
+  auto* out = static_cast<PngOutput*>(png_get_io_ptr(png));
+  bool ok = true;
+  try {
+    out->sink->put(data, length);
+  } catch (...) {
+    out->failure = std::current_exception();
+    ok = false;
+  }
+  if (!ok) png_error(png, "write failed");
 }
 
 void flushNothing(png_structp) {}
 
+// One PNG encode of 8-bit RGB (or RGBA) rows, as every file we write is made; each step holds its own
+// setjmp, as a longjmp needs a live frame.
+class PngEncoder {
+ public:
+  PngEncoder(int width, int height, bool alpha, bool bgr, ByteSink& out) : output_{&out, {}} {
+    write_.png = png_create_write_struct(PNG_LIBPNG_VER_STRING, &errors_, pngError, pngWarning);
+    if (write_.png == nullptr) throw std::bad_alloc();
+    write_.info = png_create_info_struct(write_.png);
+    if (write_.info == nullptr) throw std::bad_alloc();
+    if (setjmp(png_jmpbuf(write_.png))) failed();
+    png_set_write_fn(write_.png, &output_, writeToSink, flushNothing);
+    png_set_IHDR(write_.png, write_.info, static_cast<png_uint_32>(width), static_cast<png_uint_32>(height), 8,
+                 alpha ? PNG_COLOR_TYPE_RGB_ALPHA : PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE,
+                 PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+    // zlib's level 2 with every row filter: on a 24-megapixel photo about 2.5 times faster than the
+    // default level 6 for files about 5 % larger.
+    png_set_compression_level(write_.png, kCompressionLevel);
+    png_write_info(write_.png, write_.info);
+    if (bgr) png_set_bgr(write_.png);
+  }
+  void writeRows(const std::uint8_t* first, std::size_t rowBytes, int count) {
+    if (setjmp(png_jmpbuf(write_.png))) failed();
+    for (int i = 0; i < count; ++i) png_write_row(write_.png, const_cast<std::uint8_t*>(first + rowBytes * i));
+  }
+  void finish() {
+    if (setjmp(png_jmpbuf(write_.png))) failed();
+    png_write_end(write_.png, nullptr);
+  }
+
+ private:
+  [[noreturn]] void failed() {
+    if (output_.failure) std::rethrow_exception(output_.failure);
+    throw ImagingError(ImagingErrorKind::WriteFailed, "ошибка сжатия PNG (" + errors_.message + ")");
+  }
+
+  struct WriteStruct {
+    png_structp png = nullptr;
+    png_infop info = nullptr;
+    ~WriteStruct() {
+      if (png != nullptr) png_destroy_write_struct(&png, info != nullptr ? &info : nullptr);
+    }
+  };
+  ErrorState errors_;
+  PngOutput output_;
+  WriteStruct write_;  // last: destroyed first, even when the constructor fails
+};
+
+class PngRowSink final : public RowSink {
+ public:
+  PngRowSink(int width, int height, ByteSink& out)
+      : rowBytes_(static_cast<std::size_t>(width) * 3), encoder_(width, height, false, false, out) {}
+  void write(const std::uint8_t* band, int count) override { encoder_.writeRows(band, rowBytes_, count); }
+  void finish() override { encoder_.finish(); }
+
+ private:
+  std::size_t rowBytes_;
+  PngEncoder encoder_;
+};
+
 }  // namespace
 
 Bytes encodePng(const Bitmap& bitmap) {
-  Bytes out;
-  ErrorState errors;
-  png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, &errors, pngError, pngWarning);
-  if (png == nullptr) throw std::bad_alloc();
-  png_infop info = png_create_info_struct(png);
-  struct Destroy {
-    png_structp* png;
-    png_infop* info;
-    ~Destroy() { png_destroy_write_struct(png, info); }
-  } destroy{&png, &info};
-  std::unique_ptr<std::uint8_t[]> rgba;
-  if (info == nullptr) throw std::bad_alloc();
-  if (setjmp(png_jmpbuf(png))) {
-    throw ImagingError(ImagingErrorKind::WriteFailed, "ошибка сжатия PNG (" + errors.message + ")");
-  }
-  png_set_write_fn(png, &out, writeToVector, flushNothing);
+  BytesSink out(static_cast<std::size_t>(bitmap.width()) * bitmap.height());
   const bool alpha = bitmap.hasAlpha();
-  png_set_IHDR(png, info, static_cast<png_uint_32>(bitmap.width()), static_cast<png_uint_32>(bitmap.height()), 8,
-               alpha ? PNG_COLOR_TYPE_RGB_ALPHA : PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE,
-               PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
-  // zlib's level 2 with every row filter: on a 24-megapixel photo about 2.5 times faster than the
-  // default level 6 for files about 5 % larger.
-  png_set_compression_level(png, kCompressionLevel);
-  png_write_info(png, info);
-  png_set_bgr(png);
-  if (alpha) rgba.reset(new std::uint8_t[static_cast<std::size_t>(bitmap.width()) * 4]);
-  for (int y = 0; y < bitmap.height(); ++y) {
-    if (alpha) {
+  PngEncoder encoder(bitmap.width(), bitmap.height(), alpha, true, out);
+  if (alpha) {
+    const auto rgba = std::make_unique_for_overwrite<std::uint8_t[]>(static_cast<std::size_t>(bitmap.width()) * 4);
+    for (int y = 0; y < bitmap.height(); ++y) {
       const std::uint8_t* s = bitmap.row(y);
       const std::uint8_t* a = bitmap.alphaRow(y);
       std::uint8_t* d = rgba.get();
@@ -299,13 +351,17 @@ Bytes encodePng(const Bitmap& bitmap) {
         d[2] = s[2];
         d[3] = a[x];
       }
-      png_write_row(png, rgba.get());
-    } else {
-      png_write_row(png, const_cast<std::uint8_t*>(bitmap.row(y)));
+      encoder.writeRows(rgba.get(), 0, 1);
     }
+  } else {
+    for (int y = 0; y < bitmap.height(); ++y) encoder.writeRows(bitmap.row(y), 0, 1);
   }
-  png_write_end(png, nullptr);
-  return out;
+  encoder.finish();
+  return out.take();
+}
+
+std::unique_ptr<RowSink> pngRowSink(int width, int height, ByteSink& out) {
+  return std::make_unique<PngRowSink>(width, height, out);
 }
 
 }  // namespace virmeya::codecs

@@ -2,6 +2,8 @@
 #include <algorithm>
 #include <cctype>
 #include <memory>
+#include <string>
+#include <vector>
 
 #include "imaging/codecs/codec_internal.h"
 #include "imaging/parallel.h"
@@ -226,6 +228,83 @@ bool decodePnmByRows(const std::uint8_t* head, std::size_t headSize, std::uint64
   mapping.wait();
   picture.bitmap = std::move(bitmap);
   return true;
+}
+
+namespace {
+
+// Rows of a raw 8-bit PGM or PPM as they are asked for, read from the file at their place.
+class PnmRowSource final : public RowSource {
+ public:
+  PnmRowSource(int width, int height, int channels, std::uint64_t dataOffset, ReadAt readAt)
+      : RowSource(width, height), channels_(channels), offset_(dataOffset), readAt_(std::move(readAt)) {}
+
+  void read(std::uint8_t* band, int count) override {
+    const std::size_t rowBytes = static_cast<std::size_t>(width()) * channels_;
+    const std::size_t want = rowBytes * count;
+    std::uint8_t* into = band;
+    if (channels_ == 1) {
+      grey_.resize(want);
+      into = grey_.data();
+    }
+    // A file that shrank since it was measured ends early.
+    if (readAt_(into, want, offset_) != want) corrupt("данные изображения обрываются");
+    offset_ += want;
+    if (channels_ == 1) {
+      for (int r = 0; r < count; ++r) {
+        const std::uint8_t* s = into + rowBytes * r;
+        std::uint8_t* d = band + static_cast<std::size_t>(width()) * 3 * r;
+        for (int x = 0; x < width(); ++x, d += 3) d[0] = d[1] = d[2] = s[x];
+      }
+    }
+  }
+
+ private:
+  int channels_;
+  std::uint64_t offset_;
+  ReadAt readAt_;
+  std::vector<std::uint8_t> grey_;
+};
+
+class PnmRowSink final : public RowSink {
+ public:
+  PnmRowSink(int width, int height, ByteSink& out) : width_(width), out_(out) {
+    const std::string header = "P6\n" + std::to_string(width) + " " + std::to_string(height) + "\n255\n";
+    out_.put(header.data(), header.size());
+  }
+  void write(const std::uint8_t* band, int count) override {
+    out_.put(band, static_cast<std::size_t>(width_) * 3 * count);
+  }
+  void finish() override {}
+
+ private:
+  int width_;
+  ByteSink& out_;
+};
+
+}  // namespace
+
+std::unique_ptr<RowSource> pnmRows(const std::uint8_t* head, std::size_t headSize, std::uint64_t fileSize,
+                                   ReadAt readAt) {
+  if (headSize < 3 || (head[1] != '5' && head[1] != '6')) return nullptr;
+  PnmHeader h;
+  try {
+    h = parseHeader(head, headSize);  // a header running past the head fails here
+  } catch (const ImagingError&) {
+    return nullptr;
+  }
+  if (h.maxValue != 255) return nullptr;
+  checkDecodeSize(h.width, h.height);
+  const int channels = h.kind == 6 ? 3 : 1;
+  const std::uint64_t rowBytes = static_cast<std::uint64_t>(h.width) * channels;
+  if (h.dataOffset > fileSize || rowBytes * static_cast<std::uint64_t>(h.height) > fileSize - h.dataOffset) {
+    corrupt("данные изображения обрываются");
+  }
+  return std::make_unique<PnmRowSource>(static_cast<int>(h.width), static_cast<int>(h.height), channels,
+                                        h.dataOffset, std::move(readAt));
+}
+
+std::unique_ptr<RowSink> pnmRowSink(int width, int height, ByteSink& out) {
+  return std::make_unique<PnmRowSink>(width, height, out);
 }
 
 void writePnm(const Bitmap& bitmap, ByteSink& sink) {
