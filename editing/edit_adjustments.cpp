@@ -101,4 +101,71 @@ PixelRect dragSelection(int ax, int ay, int px, int py, double ratio, int width,
   return r.empty() ? PixelRect{} : r;
 }
 
+SelectionGrip selectionGripAt(PixelRect r, double x, double y, double reach) {
+  if (r.empty()) return SelectionGrip::None;
+  const double left = r.x, top = r.y, right = r.x + r.width, bottom = r.y + r.height;
+  auto near = [reach](double a, double b) { return std::abs(a - b) <= reach; };
+  const bool l = near(x, left), rr = near(x, right), t = near(y, top), b = near(y, bottom);
+  const bool acrossX = x >= left - reach && x <= right + reach, acrossY = y >= top - reach && y <= bottom + reach;
+  // On a selection narrower than two reaches both sides are near; the nearer one is taken.
+  const bool leftSide = l && (!rr || std::abs(x - left) <= std::abs(x - right));
+  const bool topSide = t && (!b || std::abs(y - top) <= std::abs(y - bottom));
+  if ((l || rr) && (t || b)) {
+    if (leftSide) return topSide ? SelectionGrip::TopLeft : SelectionGrip::BottomLeft;
+    return topSide ? SelectionGrip::TopRight : SelectionGrip::BottomRight;
+  }
+  if ((l || rr) && acrossY) return leftSide ? SelectionGrip::Left : SelectionGrip::Right;
+  if ((t || b) && acrossX) return topSide ? SelectionGrip::Top : SelectionGrip::Bottom;
+  if (x > left && x < right && y > top && y < bottom) return SelectionGrip::Move;
+  return SelectionGrip::None;
+}
+
+PixelRect resizeSelection(PixelRect s, SelectionGrip grip, int px, int py, double ratio, int width, int height) {
+  const int left = s.x, top = s.y, right = s.x + s.width, bottom = s.y + s.height;
+  PixelRect r = s;  // the sides that stay
+  switch (grip) {
+    case SelectionGrip::TopLeft: return dragSelection(right, bottom, px, py, ratio, width, height);
+    case SelectionGrip::TopRight: return dragSelection(left, bottom, px, py, ratio, width, height);
+    case SelectionGrip::BottomLeft: return dragSelection(right, top, px, py, ratio, width, height);
+    case SelectionGrip::BottomRight: return dragSelection(left, top, px, py, ratio, width, height);
+    case SelectionGrip::Left:
+    case SelectionGrip::Right: {
+      // The width is dragged; the height follows it about the middle line.
+      const int fixed = grip == SelectionGrip::Left ? right : left;
+      const int to = std::clamp(px, 0, width);
+      int w = std::abs(to - fixed);
+      if (ratio > 0) {
+        if (w * ratio > height) w = static_cast<int>(std::floor(height / ratio));
+        r.height = roundEvenInt(w * ratio);
+        r.y = std::clamp(roundEvenInt(s.y + (s.height - r.height) / 2.0), 0, height - r.height);
+      }
+      r.x = to < fixed ? fixed - w : fixed;
+      r.width = w;
+      break;
+    }
+    case SelectionGrip::Top:
+    case SelectionGrip::Bottom: {
+      // The height is dragged and the width follows it about the middle line; the height is then
+      // taken again from the width (height = width · ratio), as every other way of making the
+      // selection gives it. Where the room on the dragged side ends, the width gives way.
+      const int fixed = grip == SelectionGrip::Top ? bottom : top;
+      const int to = std::clamp(py, 0, height);
+      int h = std::abs(to - fixed);
+      if (ratio > 0) {
+        const int room = to < fixed ? fixed : height - fixed;
+        const int w = std::min({roundEvenInt(h / ratio), width, static_cast<int>(std::floor(room / ratio))});
+        h = roundEvenInt(w * ratio);
+        r.width = w;
+        r.x = std::clamp(roundEvenInt(s.x + (s.width - w) / 2.0), 0, width - w);
+      }
+      r.y = to < fixed ? fixed - h : fixed;
+      r.height = h;
+      break;
+    }
+    case SelectionGrip::None:
+    case SelectionGrip::Move: return s;
+  }
+  return r.empty() ? PixelRect{} : r;
+}
+
 }  // namespace virmeya

@@ -79,4 +79,20 @@ PixelRect keepSelectionRatio(PixelRect rect, double ratio, int width, int height
 // following its width when `ratio` > 0, limited to the picture. Empty when it has no area.
 PixelRect dragSelection(int anchorX, int anchorY, int pointX, int pointY, double ratio, int width, int height);
 
+// What a press on the picture takes hold of: a corner or a side of the selection (to resize it),
+// its inside (to move it), or nothing of it (a new selection begins).
+enum class SelectionGrip { None, Move, Left, Top, Right, Bottom, TopLeft, TopRight, BottomLeft, BottomRight };
+
+// The grip at a point (bitmap pixels, fractions allowed): within `reach` of a corner, of a side
+// between the corners, or inside. Corners win over sides, sides over the inside.
+SelectionGrip selectionGripAt(PixelRect rect, double x, double y, double reach);
+
+// `start` with a corner or side grip dragged to `point` (bitmap pixels, clamped to the picture).
+// A corner resizes from the opposite corner as dragSelection does. A side moves alone while the
+// opposite side stays; the other two sides stay too when free, and with `ratio` > 0 they follow
+// about the selection's middle line (height = width · ratio, kept inside the picture, the width
+// giving way where the picture is too small). A side dragged across its opposite flips the
+// selection. Empty when it has no area; other grips give `start`.
+PixelRect resizeSelection(PixelRect start, SelectionGrip grip, int pointX, int pointY, double ratio, int width, int height);
+
 }  // namespace virmeya

@@ -302,6 +302,16 @@ void ImageView::paintSelection(QPainter& painter) {
   dashes.setDashOffset(dashOffset_);  // the outline crawls: the selection is live
   painter.setPen(dashes);
   painter.drawRect(r);
+  if (mouseMode_ != MouseMode::SelectRectangle) return;
+  // Handles on the corners and the middles of the sides: each resizes the selection.
+  painter.setPen(QPen(Qt::black, 1));
+  painter.setBrush(Qt::white);
+  const double half = kHandleSize / 2.0;
+  for (double hx : {r.left(), r.center().x(), r.right()})
+    for (double hy : {r.top(), r.center().y(), r.bottom()}) {
+      if (hx == r.center().x() && hy == r.center().y()) continue;
+      painter.drawRect(QRectF(std::round(hx - half), std::round(hy - half), kHandleSize - 1, kHandleSize - 1));
+    }
 }
 
 void ImageView::resizeEvent(QResizeEvent* event) {
@@ -366,25 +376,12 @@ void ImageView::mousePressEvent(QMouseEvent* event) {
     case MouseMode::SelectRectangle: {
       const QPointF p = viewportToDocument(pos);
       const Bitmap& photo = document_->photo().bitmap;
-      movingSelection_ = false;
-      if (!selection_.isEmpty()) {
-        // A corner grabbed resizes the selection from the opposite corner; a press inside moves it.
-        const QRect& r = selection_;
-        const QPoint corners[4] = {r.topLeft(), QPoint(r.right() + 1, r.top()), QPoint(r.left(), r.bottom() + 1),
-                                   QPoint(r.right() + 1, r.bottom() + 1)};
-        for (int i = 0; i < 4; ++i) {
-          if ((documentToViewport(corners[i]) - pos).manhattanLength() <= kCornerGrab) {
-            selectionAnchor_ = corners[3 - i];
-            viewport()->update();
-            return;
-          }
-        }
-        if (QRectF(r).contains(p)) {
-          movingSelection_ = true;
-          selectionAnchor_ = p;
-          selectionStart_ = r;
-          return;
-        }
+      // A corner or a side grabbed resizes the selection, a press inside moves it.
+      selectionGrip_ = selectionGripAtViewport(pos);
+      if (selectionGrip_ != SelectionGrip::None) {
+        selectionAnchor_ = p;
+        selectionStart_ = selection_;
+        return;
       }
       selectionAnchor_ = QPointF(std::clamp(std::round(p.x()), 0.0, double(photo.width())),
                                  std::clamp(std::round(p.y()), 0.0, double(photo.height())));
@@ -416,12 +413,16 @@ void ImageView::mousePressEvent(QMouseEvent* event) {
 void ImageView::mouseMoveEvent(QMouseEvent* event) {
   const QPointF pos = event->position();
   if (!dragging_) {
+    // Handles and grips list their parts in the same order: none, inside, four sides, four corners.
+    static const Qt::CursorShape shapes[] = {Qt::ArrowCursor,   Qt::SizeAllCursor, Qt::SizeHorCursor,
+                                             Qt::SizeVerCursor, Qt::SizeHorCursor, Qt::SizeVerCursor,
+                                             Qt::SizeFDiagCursor, Qt::SizeBDiagCursor, Qt::SizeBDiagCursor,
+                                             Qt::SizeFDiagCursor};
     if (mouseMode_ == MouseMode::MoveLayers && document_ != nullptr) {
-      static const Qt::CursorShape shapes[] = {Qt::ArrowCursor,   Qt::SizeAllCursor, Qt::SizeHorCursor,
-                                               Qt::SizeVerCursor, Qt::SizeHorCursor, Qt::SizeVerCursor,
-                                               Qt::SizeFDiagCursor, Qt::SizeBDiagCursor, Qt::SizeBDiagCursor,
-                                               Qt::SizeFDiagCursor};
       viewport()->setCursor(shapes[static_cast<int>(handleAt(pos))]);
+    } else if (mouseMode_ == MouseMode::SelectRectangle && document_ != nullptr) {
+      const SelectionGrip grip = selectionGripAtViewport(pos);
+      viewport()->setCursor(grip == SelectionGrip::None ? Qt::CrossCursor : shapes[static_cast<int>(grip)]);
     }
     return;
   }
@@ -432,7 +433,7 @@ void ImageView::mouseMoveEvent(QMouseEvent* event) {
       verticalScrollBar()->setValue(scrollStart_.y() - static_cast<int>(std::lround(d.y())));
       break;
     }
-    case MouseMode::SelectRectangle: movingSelection_ ? moveSelection(pos) : dragSelection(pos); break;
+    case MouseMode::SelectRectangle: followSelectionDrag(pos); break;
     case MouseMode::MoveLayers: dragLayer(pos, event->modifiers() & Qt::ShiftModifier); break;
     case MouseMode::Off: break;
   }
@@ -444,8 +445,8 @@ void ImageView::mouseReleaseEvent(QMouseEvent* event) {
   switch (mouseMode_) {
     case MouseMode::Scroll: viewport()->setCursor(Qt::OpenHandCursor); break;
     case MouseMode::SelectRectangle:
-      movingSelection_ ? moveSelection(event->position()) : dragSelection(event->position());
-      movingSelection_ = false;
+      followSelectionDrag(event->position());
+      selectionGrip_ = SelectionGrip::None;
       if (!selection_.isEmpty()) ants_->start();
       emit selectionChanged(selection_);
       break;
@@ -472,22 +473,32 @@ void ImageView::moveSelection(QPointF pos) {
 void ImageView::dragSelection(QPointF pos) {
   const Bitmap& photo = document_->photo().bitmap;
   const QPointF p = viewportToDocument(pos);
-  const double bx = std::clamp(std::round(p.x()), 0.0, double(photo.width()));
-  const double by = std::clamp(std::round(p.y()), 0.0, double(photo.height()));
-  double w = bx - selectionAnchor_.x();
-  double h = by - selectionAnchor_.y();
-  if (selectionAspect_ > 0) {
-    // The height follows the width; where that would leave the picture, both shrink together.
-    const double sy = h < 0 ? -1.0 : 1.0;
-    const double roomY = sy > 0 ? photo.height() - selectionAnchor_.y() : selectionAnchor_.y();
-    double aw = std::abs(w);
-    if (aw * selectionAspect_ > roomY) aw = roomY / selectionAspect_;
-    w = w < 0 ? -aw : aw;
-    h = sy * std::round(aw * selectionAspect_);
-    w = w < 0 ? -std::round(aw) : std::round(aw);
+  const PixelRect r = virmeya::dragSelection(static_cast<int>(selectionAnchor_.x()), static_cast<int>(selectionAnchor_.y()),
+                                             static_cast<int>(std::lround(p.x())), static_cast<int>(std::lround(p.y())),
+                                             selectionAspect_, photo.width(), photo.height());
+  selection_ = QRect(r.x, r.y, r.width, r.height);
+  viewport()->update();
+}
+
+SelectionGrip ImageView::selectionGripAtViewport(QPointF pos) const {
+  if (document_ == nullptr || selection_.isEmpty()) return SelectionGrip::None;
+  const QPointF p = viewportToDocument(pos);
+  const PixelRect r{selection_.x(), selection_.y(), selection_.width(), selection_.height()};
+  return selectionGripAt(r, p.x(), p.y(), kCornerGrab / (zoom_ / 100.0));
+}
+
+void ImageView::followSelectionDrag(QPointF pos) {
+  switch (selectionGrip_) {
+    case SelectionGrip::None: dragSelection(pos); return;
+    case SelectionGrip::Move: moveSelection(pos); return;
+    default: break;
   }
-  const QRect r = QRectF(selectionAnchor_, QSizeF(w, h)).normalized().toRect();
-  selection_ = r.width() > 0 && r.height() > 0 ? r : QRect();
+  const Bitmap& photo = document_->photo().bitmap;
+  const QPointF p = viewportToDocument(pos);
+  const PixelRect start{selectionStart_.x(), selectionStart_.y(), selectionStart_.width(), selectionStart_.height()};
+  const PixelRect r = resizeSelection(start, selectionGrip_, static_cast<int>(std::lround(p.x())),
+                                      static_cast<int>(std::lround(p.y())), selectionAspect_, photo.width(), photo.height());
+  selection_ = QRect(r.x, r.y, r.width, r.height);
   viewport()->update();
 }
 

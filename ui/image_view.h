@@ -9,6 +9,7 @@
 
 class QTimer;
 
+#include "editing/edit_adjustments.h"
 #include "imaging/layered_image.h"
 #include "imaging/reduced_layers.h"
 #include "workspace/studio.h"
@@ -22,7 +23,7 @@ class ImageView : public QAbstractScrollArea {
   static constexpr double kMinZoom = 1.0;      // percent
   static constexpr double kMaxZoom = 3200.0;
   static constexpr double kWheelStep = 1.25;   // zoom factor per wheel notch
-  static constexpr int kCornerGrab = 6;        // screen pixels around a selection corner that grab it
+  static constexpr int kCornerGrab = 6;        // screen pixels around a selection corner or side that grab it
   static constexpr int kAntsIntervalMs = 150;  // the selection outline's step
 
   explicit ImageView(QWidget* parent = nullptr);
@@ -90,6 +91,9 @@ class ImageView : public QAbstractScrollArea {
   void dragLayer(QPointF viewportPos, bool shift);
   void dragSelection(QPointF viewportPos);
   void moveSelection(QPointF viewportPos);
+  // Draws, moves or resizes the selection by the grip taken at the press.
+  void followSelectionDrag(QPointF viewportPos);
+  SelectionGrip selectionGripAtViewport(QPointF viewportPos) const;
   void paintLayerBoxes(QPainter& painter);
   void paintSelection(QPainter& painter);
 
@@ -106,9 +110,9 @@ class ImageView : public QAbstractScrollArea {
   bool dragging_ = false;
   QPointF dragStart_;          // viewport position where the drag began
   QPoint scrollStart_;         // scroll bar values then
-  QPointF selectionAnchor_;    // document point where the selection began (or where a move grabbed it)
-  bool movingSelection_ = false;
-  QRect selectionStart_;       // the selection when a move began
+  QPointF selectionAnchor_;    // document point where the selection began (or where a grip grabbed it)
+  SelectionGrip selectionGrip_ = SelectionGrip::None;  // what the press took hold of: None draws anew
+  QRect selectionStart_;       // the selection when a grip grabbed it
   int dashOffset_ = 0;         // the outline's dashes move along it
   QTimer* ants_ = nullptr;
   Handle dragHandle_ = Handle::None;

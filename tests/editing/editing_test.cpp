@@ -70,6 +70,65 @@ TEST(CropSelection, DragIsClampedAndKeptToTheRatioInEveryDirection) {
   EXPECT_TRUE(dragSelection(10, 10, 10, 40, -1, 100, 100).empty());
 }
 
+TEST(CropSelection, GripsAreCornersThenSidesThenTheInside) {
+  const PixelRect r{20, 30, 60, 40};  // right side at 80, bottom at 70
+  struct Case {
+    double x, y;
+    SelectionGrip grip;
+  };
+  const Case cases[] = {
+      {20, 30, SelectionGrip::TopLeft},     {81, 71, SelectionGrip::BottomRight}, {78, 28, SelectionGrip::TopRight},
+      {22, 72, SelectionGrip::BottomLeft},  {19, 50, SelectionGrip::Left},        {80, 50, SelectionGrip::Right},
+      {50, 29, SelectionGrip::Top},         {50, 72, SelectionGrip::Bottom},      {50, 50, SelectionGrip::Move},
+      {10, 50, SelectionGrip::None},        {20, 80, SelectionGrip::None},        {90, 50, SelectionGrip::None},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(selectionGripAt(r, c.x, c.y, 3), c.grip) << c.x << "," << c.y;
+  }
+  // Narrower than two reaches: the nearer side.
+  EXPECT_EQ(selectionGripAt({50, 50, 4, 40}, 51, 70, 3), SelectionGrip::Left);
+  EXPECT_EQ(selectionGripAt({50, 50, 4, 40}, 53.5, 70, 3), SelectionGrip::Right);
+  EXPECT_EQ(selectionGripAt({}, 0, 0, 3), SelectionGrip::None);
+}
+
+TEST(CropSelection, SidesMoveAloneOrKeepTheProportionAboutTheMiddle) {
+  struct Case {
+    const char* what;
+    PixelRect start;
+    SelectionGrip grip;
+    int x, y;
+    double ratio;
+    int width, height;
+    PixelRect expected;
+  };
+  using G = SelectionGrip;
+  const Case cases[] = {
+      {"free right", {20, 30, 60, 40}, G::Right, 100, 0, -1, 200, 100, {20, 30, 80, 40}},
+      {"free left", {20, 30, 60, 40}, G::Left, 10, 99, -1, 200, 100, {10, 30, 70, 40}},
+      {"free left across the right side", {20, 30, 60, 40}, G::Left, 90, 0, -1, 200, 100, {80, 30, 10, 40}},
+      {"free top", {20, 30, 60, 40}, G::Top, 0, 10, -1, 200, 100, {20, 10, 60, 60}},
+      {"free bottom past the picture", {20, 30, 60, 40}, G::Bottom, 0, 500, -1, 200, 100, {20, 30, 60, 70}},
+      {"free left onto the right side", {20, 30, 60, 40}, G::Left, 80, 0, -1, 200, 100, {}},
+      // 1 : 2, middle line y = 45: the height follows the width, centred.
+      {"right, height follows", {20, 30, 60, 30}, G::Right, 100, 0, 0.5, 200, 100, {20, 25, 80, 40}},
+      {"left, height follows", {20, 30, 60, 30}, G::Left, 0, 0, 0.5, 200, 100, {0, 25, 80, 40}},
+      {"right, pushed down from the top", {20, 30, 60, 30}, G::Right, 200, 0, 0.5, 200, 100, {20, 0, 180, 90}},
+      {"right, the picture too low", {20, 30, 60, 30}, G::Right, 200, 0, 0.5, 200, 60, {20, 0, 120, 60}},
+      {"bottom, width follows", {20, 30, 60, 30}, G::Bottom, 0, 70, 0.5, 200, 100, {10, 30, 80, 40}},
+      {"top, pushed right from the left", {20, 30, 60, 30}, G::Top, 0, 0, 0.5, 200, 100, {0, 0, 120, 60}},
+      {"bottom, portrait 10 x 15", {20, 10, 40, 60}, G::Bottom, 0, 100, 1.5, 200, 100, {10, 10, 60, 90}},
+      // 9 : 16 upright: 10 high gives 6 wide, and 6 wide gives 11 high (6 · 1.78 = 10.68).
+      {"bottom, height taken again from the width", {0, 0, 10, 18}, G::Bottom, 0, 10, 1.78, 200, 100, {2, 0, 6, 11}},
+      // Corners keep working from the opposite corner.
+      {"top-left corner", {20, 30, 60, 40}, G::TopLeft, 10, 10, -1, 200, 100, {10, 10, 70, 60}},
+      {"bottom-right corner, 1 : 1", {20, 30, 60, 40}, G::BottomRight, 60, 99, 1.0, 200, 100, {20, 30, 40, 40}},
+      {"the inside does not resize", {20, 30, 60, 40}, G::Move, 0, 0, -1, 200, 100, {20, 30, 60, 40}},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(resizeSelection(c.start, c.grip, c.x, c.y, c.ratio, c.width, c.height), c.expected) << c.what;
+  }
+}
+
 TEST(EditTabs, EachTabAppliesOnlyItsOwnValues) {
   EditValues v;
   v.eBrid = 40;

@@ -206,6 +206,35 @@ TEST_F(ImageViewTest, SelectionIsInBitmapPixelsAndKeepsItsProportion) {
   }
 }
 
+// The handles on the sides: grabbed a few screen pixels off the line, they resize the selection,
+// free or about its middle line with the proportion; the inside moves it.
+TEST_F(ImageViewTest, SelectionSidesResizeItKeepingTheProportion) {
+  view.setZoom(100);
+  view.setMouseMode(MouseMode::SelectRectangle);
+  QSignalSpy spy(&view, &ImageView::selectionChanged);
+  struct Case {
+    double aspect;
+    QRect start;
+    QPointF from, to;
+    QRect expected;
+  };
+  const Case cases[] = {
+      {0.0, QRect(20, 30, 60, 40), {82, 50}, {100, 50}, QRect(20, 30, 80, 40)},    // right side, free
+      {0.0, QRect(20, 30, 60, 40), {50, 71}, {50, 90}, QRect(20, 30, 60, 60)},     // bottom side, free
+      {0.5, QRect(20, 30, 60, 30), {80, 45}, {100, 45}, QRect(20, 25, 80, 40)},    // right side, 1 : 2
+      {0.5, QRect(20, 30, 60, 30), {50, 29}, {50, 0}, QRect(0, 0, 120, 60)},       // top side, 1 : 2
+      {0.5, QRect(20, 30, 60, 30), {50, 45}, {60, 50}, QRect(30, 35, 60, 30)},     // the inside moves
+  };
+  for (const Case& c : cases) {
+    view.setSelectionAspect(c.aspect);
+    view.setSelection(c.start);
+    spy.clear();
+    drag(view.documentToViewport(c.from), view.documentToViewport(c.to));
+    EXPECT_EQ(view.selection(), c.expected) << c.aspect << " from " << c.from.x() << "," << c.from.y();
+    EXPECT_GE(spy.count(), 1);
+  }
+}
+
 TEST_F(ImageViewTest, LayersMoveAndResizeWithHandles) {
   doc.addLayer(Bitmap(40, 20, kWhite), 50, 30);
   view.documentChanged();
