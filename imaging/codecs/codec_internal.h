@@ -7,6 +7,7 @@
 #include <cstring>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -275,6 +276,12 @@ void heifMetadata(const std::uint8_t* data, std::size_t size, Bytes& exif, std::
 // Converts a decoded picture with an embedded RGB profile to sRGB in place; a profile that cannot be
 // used leaves the pixels alone and sets the picture's notice.
 void convertToSrgb(DecodedPicture& picture);
+// The colour description of a HEIF or AVIF without an ICC profile (its nclx box: H.273 colour
+// primaries and transfer characteristics) as an ICC profile for convertToSrgb: empty when it means
+// sRGB or leaves the colours unspecified, nullopt for a description we cannot follow. High dynamic
+// range (PQ, HLG) is brought down to the picture's range, the reference white near full scale and
+// the highlights rolled off.
+std::optional<Bytes> nclxProfile(int primaries, int transfer);
 // lcms's sRGB profile, for tagging the files we write.
 Bytes srgbProfile();
 // `file` (a JPEG, TIFF, PNG or WebP of width × height) with `metadata` written into it, GPS left out

@@ -25,8 +25,9 @@ struct DecodedPicture {
   bool incomplete = false;    // the data ended early or is damaged: a missing part is left grey (JPEG, PNG,
                               // TIFF) or dark
   std::string warning;        // why it is incomplete, in the user's words
-  std::vector<std::uint8_t> iccProfile;  // the colour profile the file carries (already applied to
-                                         // bitmap, which holds sRGB); empty when none
+  std::vector<std::uint8_t> iccProfile;  // the colour profile the file carries, or one made from its
+                                         // numeric colour description (HEIF, AVIF); already applied to
+                                         // bitmap, which holds sRGB; empty when none
   std::string notice;         // something the user should know about a picture that did open (a
                               // colour profile that could not be used), in the user's words
 };

@@ -1,9 +1,11 @@
 // HEIC/HEIF and AVIF through libheif: the primary image, turned upright by the file's rotation and
 // mirror properties (or, in a file without them, by its EXIF orientation), 10- and 12-bit content
-// reduced to 8 bits with rounding, transparency kept, the embedded ICC profile handed on.
+// reduced to 8 bits with rounding, transparency kept, the embedded ICC profile (or a profile made from
+// the nclx colour description) handed on.
 #include <libheif/heif.h>
 
 #include <memory>
+#include <optional>
 #include <string_view>
 
 #include "imaging/codecs/codec_internal.h"
@@ -94,6 +96,20 @@ int exifOrientationOf(const heif_image_handle* handle) {
     return exifOrientation(block.data() + 4 + skip, size - 4 - skip);
   }
   return 1;
+}
+
+// A picture described by an nclx box instead of an ICC profile (AVIF always, HEIF from some cameras)
+// is converted to sRGB through a profile made from that description.
+void colourFromNclx(const heif_image_handle* handle, DecodedPicture& picture) {
+  heif_color_profile_nclx* nclx = nullptr;
+  if (heif_image_handle_get_nclx_color_profile(handle, &nclx).code != heif_error_Ok || nclx == nullptr) return;
+  const std::optional<Bytes> profile = nclxProfile(nclx->color_primaries, nclx->transfer_characteristics);
+  heif_nclx_color_profile_free(nclx);
+  if (profile) {
+    picture.iccProfile = *profile;
+  } else {
+    picture.notice = "цветовое пространство файла не поддерживается; цвета показаны без пересчёта";
+  }
 }
 
 const char* nameOf(PictureFormat format) { return format == PictureFormat::Avif ? "AVIF" : "HEIF"; }
@@ -226,6 +242,7 @@ void decodeHeif(const std::uint8_t* data, std::size_t size, DecodedPicture& pict
       picture.iccProfile.clear();
     }
   }
+  if (picture.iccProfile.empty()) colourFromNclx(c.handle, picture);
   picture.format = format;
   if (!hasTransformations(data, size)) {
     picture.orientation = exifOrientationOf(c.handle);

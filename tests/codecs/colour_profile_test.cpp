@@ -4,6 +4,8 @@
 #include <lcms2.h>
 #include <zlib.h>
 
+#include <algorithm>
+
 #include <gtest/gtest.h>
 
 #include "codecs/test_pictures.h"
@@ -16,10 +18,9 @@ namespace {
 using testing::quotedPath;
 using testing::run;
 
-// Display P3 as phones tag their photos: P3 primaries, D65 white, the sRGB tone curve.
-std::vector<std::uint8_t> displayP3Profile() {
+// An RGB profile with the sRGB tone curve, D65 white and the primaries given.
+std::vector<std::uint8_t> profileWith(const cmsCIExyYTRIPLE& primaries) {
   const cmsCIExyY white{0.3127, 0.3290, 1.0};
-  const cmsCIExyYTRIPLE primaries{{0.680, 0.320, 1.0}, {0.265, 0.690, 1.0}, {0.150, 0.060, 1.0}};
   const double srgbCurve[5] = {2.4, 1.0 / 1.055, 0.055 / 1.055, 1.0 / 12.92, 0.04045};
   cmsToneCurve* curve = cmsBuildParametricToneCurve(nullptr, 4, srgbCurve);
   cmsToneCurve* curves[3] = {curve, curve, curve};
@@ -31,6 +32,11 @@ std::vector<std::uint8_t> displayP3Profile() {
   cmsCloseProfile(profile);
   cmsFreeToneCurve(curve);
   return bytes;
+}
+
+// Display P3 as phones tag their photos: P3 primaries, D65 white, the sRGB tone curve.
+std::vector<std::uint8_t> displayP3Profile() {
+  return profileWith({{0.680, 0.320, 1.0}, {0.265, 0.690, 1.0}, {0.150, 0.060, 1.0}});
 }
 
 // A PNG with an iCCP chunk right after its header (our writer never adds one).
@@ -146,6 +152,91 @@ TEST_F(ColourProfiles, AnSrgbProfileLeavesThePixelsAlone) {
   const DecodedPicture read = decodePicture(png.data(), png.size());
   EXPECT_TRUE(read.bitmap.samePixels(picture));
   EXPECT_TRUE(read.notice.empty());
+}
+
+// AVIF describes its colours by numbers (an nclx box: primaries, transfer, matrix) instead of a
+// profile. Lossless files with the identity matrix keep the RGB samples exact, so the conversion alone
+// is compared.
+TEST_F(ColourProfiles, NclxColoursAreConvertedAsTheMatchingProfileWouldBe) {
+  if (!testing::haveTool("avifenc")) GTEST_SKIP() << "avifenc is missing (scripts/setup.sh installs it)";
+  const Bitmap picture = testing::gradientPicture(48, 32);
+  writePicture(picture, dir / "plain.png");
+  const auto avif = [&](const std::string& cicp) {
+    std::string name = "nclx-" + cicp + ".avif";
+    std::replace(name.begin(), name.end(), '/', '-');
+    const std::filesystem::path out = dir / name;
+    EXPECT_TRUE(run({"avifenc -l --cicp ", cicp, " ", quotedPath(dir / "plain.png"), " ", quotedPath(out),
+                     " >/dev/null 2>&1"}));
+    return readPicture(out);
+  };
+
+  // Display P3 (12) and BT.2020 (9) primaries with the sRGB (13) and BT.709 (1) curves.
+  const std::pair<const char*, std::vector<std::uint8_t>> converted[] = {
+      {"12/13/0", displayP3Profile()},
+      {"9/1/0", profileWith({{0.708, 0.292, 1.0}, {0.170, 0.797, 1.0}, {0.131, 0.046, 1.0}})},
+  };
+  for (const auto& [cicp, profile] : converted) {
+    SCOPED_TRACE(cicp);
+    const Bitmap expected = reference(taggedTiff(std::string("ref") + cicp[0], picture, profile));
+    ASSERT_GT(testing::maxDifference(expected, picture), 4);
+    const DecodedPicture read = avif(cicp);
+    EXPECT_TRUE(read.notice.empty()) << read.notice;
+    EXPECT_LE(testing::maxDifference(read.bitmap, expected), 1);
+  }
+
+  // sRGB itself, and colours left unspecified: nothing to do.
+  for (const char* cicp : {"1/13/0", "2/2/0"}) {
+    const DecodedPicture read = avif(cicp);
+    EXPECT_TRUE(read.bitmap.samePixels(picture)) << cicp;
+    EXPECT_TRUE(read.iccProfile.empty()) << cicp;
+    EXPECT_TRUE(read.notice.empty()) << cicp;
+  }
+
+  // CIE XYZ primaries with the SMPTE 428 curve: opened as stored, and said so.
+  const DecodedPicture unknown = avif("10/17/0");
+  EXPECT_TRUE(unknown.bitmap.samePixels(picture));
+  EXPECT_NE(unknown.notice.find("не поддерживается"), std::string::npos) << unknown.notice;
+}
+
+// High dynamic range: a grey ramp in BT.2020 with the PQ or HLG curve comes out as a grey ramp, black
+// staying black, the reference white (203 cd/m²: PQ signal 0.58, HLG 0.75) light but below full white,
+// brighter signals rolled off towards white instead of clipped.
+TEST_F(ColourProfiles, HdrGreysStayGreyAndRollOffTowardsWhite) {
+  if (!testing::haveTool("avifenc")) GTEST_SKIP() << "avifenc is missing (scripts/setup.sh installs it)";
+  Bitmap ramp(256, 4);
+  for (int y = 0; y < 4; ++y) {
+    for (int x = 0; x < 256; ++x) ramp.setPixel(x, y, rgb(x, x, x));
+  }
+  writePicture(ramp, dir / "ramp.png");
+  const struct {
+    const char* cicp;
+    int referenceWhite;  // the signal of 203 cd/m², in 8 bits
+  } cases[] = {{"9/16/0", 148}, {"9/18/0", 191}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.cicp);
+    std::string name = std::string("hdr-") + c.cicp + ".avif";
+    std::replace(name.begin(), name.end(), '/', '-');
+    const std::filesystem::path out = dir / name;
+    ASSERT_TRUE(run({"avifenc -l --cicp ", c.cicp, " ", quotedPath(dir / "ramp.png"), " ", quotedPath(out),
+                     " >/dev/null 2>&1"}));
+    const DecodedPicture read = readPicture(out);
+    ASSERT_EQ(read.bitmap.width(), 256);
+    EXPECT_TRUE(read.notice.empty()) << read.notice;
+    int previous = 0;
+    for (int x = 0; x < 256; ++x) {
+      const Bgr p = read.bitmap.pixel(x, 1);
+      ASSERT_LE(std::abs(p.r - p.g) + std::abs(p.g - p.b), 2) << "not grey at " << x;
+      ASSERT_GE(p.g, previous) << "darker at " << x;
+      previous = p.g;
+    }
+    EXPECT_LE(read.bitmap.pixel(0, 1).g, 1);
+    const int white = read.bitmap.pixel(c.referenceWhite, 1).g;
+    EXPECT_GE(white, 225);
+    EXPECT_LE(white, 250);
+    // Between the reference white and the brightest signal the picture still changes.
+    EXPECT_GT(read.bitmap.pixel(255, 1).g, white);
+    EXPECT_GE(read.bitmap.pixel(255, 1).g, 250);
+  }
 }
 
 }  // namespace
