@@ -451,6 +451,32 @@ TEST_F(StudioTest, TruncatedJpegOpensAndSaysPartIsMissing) {
   EXPECT_EQ(studio.mode(), kModeEditing);
 }
 
+TEST_F(StudioTest, BrokenColourProfileOpensThePictureAsStoredAndSaysSoInTheHint) {
+  const std::vector<std::uint8_t> jpeg = encodeJpeg(pattern(40, 30, 3), JpegOptions{90, 0, false});
+  // An APP2 ICC_PROFILE block (one part of one) right after the start marker, holding bytes that are
+  // no profile at all.
+  std::vector<std::uint8_t> block = {'I', 'C', 'C', '_', 'P', 'R', 'O', 'F', 'I', 'L', 'E', 0, 1, 1};
+  for (int i = 0; i < 300; ++i) block.push_back(std::uint8_t(i * 37 + 11));
+  const std::size_t length = block.size() + 2;
+  std::vector<std::uint8_t> tagged(jpeg.begin(), jpeg.begin() + 2);
+  tagged.insert(tagged.end(), {0xFF, 0xE2, std::uint8_t(length >> 8), std::uint8_t(length & 0xFF)});
+  tagged.insert(tagged.end(), block.begin(), block.end());
+  tagged.insert(tagged.end(), jpeg.begin() + 2, jpeg.end());
+  const QString path = dir.filePath(q("broken-profile.jpg"));
+  {
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(reinterpret_cast<const char*>(tagged.data()), static_cast<qint64>(tagged.size()));
+  }
+  const OpenResult r = studio.openPhoto(path);
+  ASSERT_EQ(r.status, OpenResult::Status::Opened) << r.message.toStdString();
+  EXPECT_EQ(studio.hint(), q("Цветовой профиль, встроенный в файл, повреждён; цвета показаны без его учёта."));
+  // The pixels are the JPEG's own, unconverted, and files saved from it are not called sRGB.
+  EXPECT_TRUE(layer0Is(decodePicture(jpeg.data(), jpeg.size()).bitmap));
+  EXPECT_FALSE(studio.photoMetadata().srgb);
+  EXPECT_EQ(studio.mode(), kModeEditing);
+}
+
 TEST_F(StudioTest, PictureCommandsNeedAPictureWiderThanTwoPixels) {
   studio.openPhoto(writePhoto("narrow.png", 2, 50, 1));
   EXPECT_FALSE(studio.pictureCommandsEnabled());
