@@ -187,18 +187,26 @@ void decodeHeif(const std::uint8_t* data, std::size_t size, DecodedPicture& pict
                                   : (alpha ? heif_chroma_interleaved_RGBA : heif_chroma_interleaved_RGB);
   c.options = heif_decoding_options_alloc();
   if (c.options == nullptr) throw std::bad_alloc();
-  // A damaged stream is an error, not a picture of whatever the decoder made of it.
-  c.options->strict_decoding = 1;
+  // Not strict: libheif's strict mode turns the decoders' warnings into an error but then leaks the
+  // picture it decoded. The warnings are read below instead.
+  c.options->strict_decoding = 0;
   check(heif_decode_image(c.handle, &c.image, heif_colorspace_RGB, chroma, c.options), name);
 
-  // The HEVC and AV1 decoders go on past damage and say so only in warnings: such a picture opens,
-  // reported as damaged like a JPEG with bad data.
+  // The HEVC and AV1 decoders go on past damage and say so only in warnings (as libheif does for a
+  // colour description it does not know): such a picture opens, reported as damaged like a JPEG with
+  // bad data.
   if (heif_image_get_decoding_warnings(c.image, 0, nullptr, 0) > 0) {
     picture.incomplete = true;
     picture.warning = std::string("файл ") + name + " повреждён: часть изображения может быть искажена";
   }
-  const int w = heif_image_get_width(c.image, heif_channel_interleaved);
-  const int h = heif_image_get_height(c.image, heif_channel_interleaved);
+  // The picture is the size its file declares, which is what a probe reports: a stream coded larger
+  // is cut to it (libheif does not), one coded smaller is damage.
+  const int w = heif_image_handle_get_width(c.handle);
+  const int h = heif_image_handle_get_height(c.handle);
+  if (heif_image_get_width(c.image, heif_channel_interleaved) < w ||
+      heif_image_get_height(c.image, heif_channel_interleaved) < h) {
+    corrupt("изображение " + std::string(name) + " меньше размера, заявленного в файле");
+  }
   checkDecodeSize(w, h);
   int stride = 0;
   const std::uint8_t* plane = heif_image_get_plane_readonly(c.image, heif_channel_interleaved, &stride);

@@ -30,7 +30,7 @@ check() {
   [ "$peak" -le "$peak_cap_kb" ] 2>/dev/null || fail "$what: peak memory $peak KB"
   case $err in *"недостаточно памяти"*) fail "$what: ran out of memory: $err" ;; esac
   local latin
-  latin=$(echo "$err" | sed -E 's/\b(JPEG|PNG|TIFF|GIF|BMP|PCX|ICO|CUR|TGA|PNM|WBMP|EXIF|JSON)\b//g; s/virmeya-cli//g' |
+  latin=$(echo "$err" | sed -E 's/\b(JPEG|PNG|TIFF|GIF|BMP|PCX|ICO|CUR|TGA|PNM|WBMP|WEBP|HEIF|AVIF|EXIF|JSON)\b//g; s/virmeya-cli//g' |
     grep -oE '[A-Za-z]{2,}' | head -n 3 | tr '\n' ' ')
   [ -z "$latin" ] || fail "$what: library text in the message ($latin): $err"
 }
