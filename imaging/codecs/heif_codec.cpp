@@ -102,9 +102,14 @@ int exifOrientationOf(const heif_image_handle* handle) {
 // is converted to sRGB through a profile made from that description.
 void colourFromNclx(const heif_image_handle* handle, DecodedPicture& picture) {
   heif_color_profile_nclx* nclx = nullptr;
-  if (heif_image_handle_get_nclx_color_profile(handle, &nclx).code != heif_error_Ok || nclx == nullptr) return;
-  const std::optional<Bytes> profile = nclxProfile(nclx->color_primaries, nclx->transfer_characteristics);
-  heif_nclx_color_profile_free(nclx);
+  const heif_error error = heif_image_handle_get_nclx_color_profile(handle, &nclx);
+  // libheif hands out the description it allocated even with an error (values it does not know).
+  const std::unique_ptr<heif_color_profile_nclx, void (*)(heif_color_profile_nclx*)> owned(
+      nclx, heif_nclx_color_profile_free);
+  if (nclx == nullptr) return;
+  const bool known = error.code == heif_error_Ok;
+  const std::optional<Bytes> profile =
+      known ? nclxProfile(nclx->color_primaries, nclx->transfer_characteristics) : std::nullopt;
   if (profile) {
     picture.iccProfile = *profile;
   } else {
