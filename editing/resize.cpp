@@ -1,4 +1,4 @@
-// The resize dialog's fields.
+// The resize dialog's fields and its resampling.
 #include "editing/resize.h"
 
 #include <algorithm>
@@ -41,6 +41,11 @@ void ResizeFields::typeHeight(int height) {
 
 void ResizeFields::setFilter(int index) {
   if (index >= 0 && index < kResizeFilterCount) filter_ = index;
+}
+
+Bitmap resizeWithProgress(const Bitmap& source, int width, int height, ResampleFilter filter, Progress& progress) {
+  progress.start(source.hasAlpha() ? 2 * height : height);
+  return Resample(source, width, height, filter, [&progress](int rows) { progress.advance(rows); });
 }
 
 }  // namespace virmeya

@@ -5,6 +5,7 @@
 #include <array>
 #include <string_view>
 
+#include "algorithms/progress.h"
 #include "imaging/ops/geometry.h"
 
 namespace virmeya {
@@ -44,6 +45,11 @@ class ResizeFields {
   int filter_ = 0;
   double proportion_ = 0.0;  // width / height; 0 until the first opening
 };
+
+// The resampling behind the dialog's OK: the bar starts at the rows to make (the new height, twice
+// over for a picture with an alpha plane) and counts them as they finish. In a cancellable run a
+// cancel stops it between bands of rows (Cancelled is thrown).
+Bitmap resizeWithProgress(const Bitmap& source, int width, int height, ResampleFilter filter, Progress& progress);
 
 // The message shown when a side below 1 is asked for; nothing is changed then.
 inline constexpr const char* kResizeTooSmall = "Ширина и высота должны быть не меньше 1 пикселя";

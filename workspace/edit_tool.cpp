@@ -320,9 +320,8 @@ EditOutcome EditTool::startResize(std::function<void(bool cancelled)> done) {
   const Bitmap* source = &studio().image().current().bitmap;
   const bool started = studio().job().start(
       [source, w, h, f, result, error](Progress& progress) {
-        const ProgressRun run(&progress, 1);
         try {
-          *result = Resample(*source, w, h, f.filter);
+          *result = resizeWithProgress(*source, w, h, f.filter, progress);
         } catch (const ImagingError& e) {
           *error = QString::fromUtf8(e.what());
         }

@@ -4,6 +4,8 @@
 // transparent).
 #pragma once
 
+#include <functional>
+
 #include "imaging/bitmap.h"
 
 namespace virmeya {
@@ -22,15 +24,19 @@ Bitmap Rotate(const Bitmap& source, double degrees, bool antialias, Bgr backgrou
 // ImagingError(InvalidArgument).
 Bitmap Crop(const Bitmap& source, int x, int y, int width, int height);
 
+// Hears of finished output rows as they finish, from the worker threads (so it must be safe to
+// call concurrently): every row of the picture, then every row of its alpha plane when it has one.
+using RowsDone = std::function<void(int rows)>;
+
 // Target (x, y) takes source (⌊x · sw / W⌋, ⌊y · sh / H⌋).
-Bitmap ResampleNoFilter(const Bitmap& source, int width, int height);
+Bitmap ResampleNoFilter(const Bitmap& source, int width, int height, const RowsDone& rowsDone = {});
 
 enum class ResampleFilter { Bilinear, Bicubic, Mitchell, Hermite, Bell, BSpline, None };
 
 // Resampling to width × height with a reconstruction filter. On reduction the filter is widened by
 // the reduction factor so every source pixel contributes (no aliasing). A size of 0 or less is
 // refused with ImagingError(InvalidArgument).
-Bitmap Resample(const Bitmap& source, int width, int height, ResampleFilter filter);
+Bitmap Resample(const Bitmap& source, int width, int height, ResampleFilter filter, const RowsDone& rowsDone = {});
 
 // Concentric ripples about the centre: every pixel is pushed diagonally by
 // amplitude · sin(π · r / wavelength + phase°), r its distance from the centre in a square frame, and

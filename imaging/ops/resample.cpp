@@ -171,7 +171,8 @@ void narrow(const std::int32_t* __restrict a, std::int16_t* __restrict m, int n)
 // 16-bit values (value · 64), the horizontal taps combine those into the target row.
 template <int C>
 void resamplePlane(const std::uint8_t* src, std::ptrdiff_t srcStride, int sw, std::uint8_t* dst,
-                   std::ptrdiff_t dstStride, int dw, int dh, const AxisTaps& tx, const AxisTaps& ty) {
+                   std::ptrdiff_t dstStride, int dw, int dh, const AxisTaps& tx, const AxisTaps& ty,
+                   const RowsDone& rowsDone) {
   parallelRows(dh, [&](int y0, int y1) {
     const int n = sw * C;
     std::vector<std::int32_t> acc(static_cast<std::size_t>(n));
@@ -197,13 +198,14 @@ void resamplePlane(const std::uint8_t* src, std::ptrdiff_t srcStride, int sw, st
         }
         for (int c = 0; c < C; ++c) d[x * C + c] = ClampByte((sum[c] + (1 << 19)) >> 20);
       }
+      if (rowsDone) rowsDone(1);
     }
   });
 }
 
 }  // namespace
 
-Bitmap ResampleNoFilter(const Bitmap& source, int width, int height) {
+Bitmap ResampleNoFilter(const Bitmap& source, int width, int height, const RowsDone& rowsDone) {
   checkTargetSize(width, height);
   if (source.empty()) throw ImagingError(ImagingErrorKind::InvalidArgument, "пустое изображение");
   Bitmap out = Bitmap::uninitialized(width, height);
@@ -219,6 +221,7 @@ Bitmap ResampleNoFilter(const Bitmap& source, int width, int height) {
         d[3 * x + 1] = p[1];
         d[3 * x + 2] = p[2];
       }
+      if (rowsDone) rowsDone(1);
     }
   });
   if (source.hasAlpha()) {
@@ -228,24 +231,30 @@ Bitmap ResampleNoFilter(const Bitmap& source, int width, int height) {
       std::uint8_t* d = out.alphaRow(y);
       for (int x = 0; x < width; ++x) d[x] = s[xs[static_cast<std::size_t>(x)]];
     }
+    if (rowsDone) rowsDone(height);
   }
   return out;
 }
 
-Bitmap Resample(const Bitmap& source, int width, int height, ResampleFilter filter) {
+Bitmap Resample(const Bitmap& source, int width, int height, ResampleFilter filter, const RowsDone& rowsDone) {
   checkTargetSize(width, height);
   if (source.empty()) throw ImagingError(ImagingErrorKind::InvalidArgument, "пустое изображение");
-  if (filter == ResampleFilter::None) return ResampleNoFilter(source, width, height);
-  if (width == source.width() && height == source.height()) return source.clone();
+  if (filter == ResampleFilter::None) return ResampleNoFilter(source, width, height, rowsDone);
+  if (width == source.width() && height == source.height()) {
+    Bitmap same = source.clone();
+    if (rowsDone) rowsDone(source.hasAlpha() ? 2 * height : height);
+    return same;
+  }
   const Kernel kernel = kernelOf(filter);
   const AxisTaps tx = axisTaps(width, source.width(), kernel);
   const AxisTaps ty = axisTaps(height, source.height(), kernel);
   Bitmap out = Bitmap::uninitialized(width, height);
-  resamplePlane<3>(source.data(), source.stride(), source.width(), out.data(), out.stride(), width, height, tx, ty);
+  resamplePlane<3>(source.data(), source.stride(), source.width(), out.data(), out.stride(), width, height, tx, ty,
+                   rowsDone);
   if (source.hasAlpha()) {
     out.addAlpha();
     resamplePlane<1>(source.alphaData(), source.width(), source.width(), out.alphaData(), width, width, height,
-                     tx, ty);
+                     tx, ty, rowsDone);
   }
   return out;
 }

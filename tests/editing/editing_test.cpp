@@ -8,6 +8,7 @@
 #include "editing/image_commands.h"
 #include "editing/resize.h"
 #include "imaging/ops/colour_adjust.h"
+#include "imaging/parallel.h"
 
 using namespace virmeya;
 
@@ -249,6 +250,29 @@ TEST(ResizeFieldsTest, LinkedThroughTheProportionTakenAtOpening) {
   f.typeWidth(3);
   EXPECT_EQ(f.height(), 2);   // 2.0
   EXPECT_EQ(kResizeFilters[6].caption, "Без фильтрации - быстро");
+}
+
+TEST(ResizeWithProgress, TheBarCountsTheNewRowsToItsEnd) {
+  for (bool alpha : {false, true}) {
+    Bitmap src = pattern(90, 60);
+    if (alpha) src.addAlpha(200);
+    for (const ResizeFilterInfo& f : kResizeFilters) {
+      Progress progress;
+      const Bitmap out = resizeWithProgress(src, 45, 130, f.filter, progress);
+      EXPECT_EQ(out.height(), 130);
+      EXPECT_TRUE(progress.visible());  // the job hides it when its work has returned
+      EXPECT_EQ(progress.maximum(), alpha ? 260 : 130) << f.word;
+      EXPECT_EQ(progress.position(), progress.maximum()) << f.word;
+    }
+  }
+}
+
+TEST(ResizeWithProgress, ACancelStopsItBeforeTheEnd) {
+  Progress progress;
+  progress.requestCancel();
+  const CancelScope scope(progress.cancelFlag());
+  EXPECT_THROW(resizeWithProgress(pattern(200, 100), 100, 400, ResampleFilter::Mitchell, progress), Cancelled);
+  EXPECT_LT(progress.position(), progress.maximum());
 }
 
 TEST(Enhance, ThumbnailsAre200OnTheLongerSide) {

@@ -1,6 +1,8 @@
 // Resampling: the nearest-pixel rule, refusal of empty sizes, and no aliasing on reduction.
 #include <gtest/gtest.h>
 
+#include <atomic>
+
 #include "imaging/errors.h"
 #include "imaging/ops/geometry.h"
 
@@ -106,6 +108,33 @@ TEST(Resample, AlphaFollowsThePixels) {
   ASSERT_TRUE(nearest.hasAlpha());
   EXPECT_EQ(nearest.alphaRow(2)[1], 0);
   EXPECT_EQ(nearest.alphaRow(2)[3], 255);
+}
+
+// Every output row is reported once, from whichever thread made it, alpha rows after the picture's:
+// what a progress bar needs to reach its end.
+TEST(Resample, ReportsEveryOutputRowOnce) {
+  struct Size {
+    int width, height;
+  };
+  for (ResampleFilter f : kAllFilters) {
+    for (bool alpha : {false, true}) {
+      for (Size s : {Size{37, 211}, Size{120, 9}, Size{60, 40}}) {  // the last keeps the size
+        Bitmap src = numbered(60, 40);
+        if (alpha) src.addAlpha(128);
+        std::atomic<int> rows{0};
+        std::atomic<int> calls{0};
+        const Bitmap out = Resample(src, s.width, s.height, f, [&](int n) {
+          EXPECT_GT(n, 0);
+          rows += n;
+          ++calls;
+        });
+        EXPECT_EQ(rows.load(), alpha ? 2 * s.height : s.height) << static_cast<int>(f) << " " << s.width << "×" << s.height;
+        if (s.height != 40) {
+          EXPECT_GE(calls.load(), s.height) << static_cast<int>(f);  // one by one, not all at the end
+        }
+      }
+    }
+  }
 }
 
 }  // namespace
