@@ -4,6 +4,8 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
 #include <QDialog>
 #include <QDir>
 #include <QEventLoop>
@@ -16,6 +18,7 @@
 #include <QPushButton>
 #include <QScrollBar>
 #include <QSlider>
+#include <QSpinBox>
 #include <QToolButton>
 #include <QTimer>
 
@@ -330,6 +333,10 @@ ScriptRunner::ScriptRunner(MainWindow& window, std::ostream& out, std::ostream& 
     if (icon == QMessageBox::Warning || icon == QMessageBox::Critical) pendingFailure_ = true;
     pendingMessage_ = text;
   });
+  // The Edit page's dialogs are filled and confirmed as a user does it, not skipped.
+  editTool_ = &EditTool::of(window_.studio());
+  editTool_->setDialogDriver({[this](const ResizeRequest& r) { resizeThroughDialog(r); },
+                              [this](int variant) { enhanceThroughDialog(variant); }});
   // Documents and web pages are named, not opened: a script run starts no browser.
   window_.setUrlOpener([this](const QUrl& url) {
     out_ << "открыть\t" << url.toString().toStdString() << '\n';
@@ -348,7 +355,49 @@ ScriptRunner::ScriptRunner(MainWindow& window, std::ostream& out, std::ostream& 
   }
 }
 
-ScriptRunner::~ScriptRunner() = default;
+ScriptRunner::~ScriptRunner() {
+  if (editTool_) editTool_->setDialogDriver({});
+}
+
+void ScriptRunner::resizeThroughDialog(const ResizeRequest& request) {
+  auto* dialog = window_.findChild<ResizeDialog*>(QStringLiteral("TSiza"));
+  if (dialog == nullptr) throw MacroError(QStringLiteral("resize: у окна нет диалога «Изменить размер»"));
+  // As the menu item does: the merge step, then the dialog (shown without its own event loop).
+  editTool_->openResize();
+  dialog->show();
+  dialog->raise();
+  if (request.keepProportions) dialog->findChild<QCheckBox*>(QStringLiteral("Ratio"))->setChecked(*request.keepProportions);
+  if (request.filter) dialog->findChild<QComboBox*>(QStringLiteral("ResFilter"))->setCurrentIndex(*request.filter);
+  auto* dw = dialog->findChild<QSpinBox*>(QStringLiteral("DW"));
+  auto* dh = dialog->findChild<QSpinBox*>(QStringLiteral("DH"));
+  for (const auto& [width, value] : request.typed) (width ? dw : dh)->setValue(value);
+  if (request.cancel) {
+    dialog->findChild<QPushButton*>(QStringLiteral("sButton2"))->click();
+    return;
+  }
+  // A refusal comes as the dialog's message; the dialog stays open for another try, which a script
+  // does not make: it is closed with "Отмена".
+  QString refusal;
+  dialog->setMessageSink([&refusal](const QString& message) { refusal = message; });
+  dialog->findChild<QPushButton*>(QStringLiteral("sButton1"))->click();
+  dialog->setMessageSink({});
+  if (!refusal.isEmpty()) {
+    dialog->findChild<QPushButton*>(QStringLiteral("sButton2"))->click();
+    throw MacroError(refusal);
+  }
+  // The resampling runs as the studio's job; the wait after the command lasts until it has ended
+  // and the dialog has closed.
+}
+
+void ScriptRunner::enhanceThroughDialog(int variant) {
+  auto* dialog = window_.findChild<EnhanceDialog*>(QStringLiteral("TENH"));
+  if (dialog == nullptr) throw MacroError(QStringLiteral("enhance: у окна нет диалога «Автоматическое улучшение»"));
+  dialog->show();
+  dialog->raise();
+  waitUntilIdle();  // the six thumbnails, as a user sees them before choosing
+  dialog->strip()->setSelectedIndex(variant);
+  dialog->findChild<QPushButton*>(QStringLiteral("sButton1"))->click();
+}
 
 const std::vector<MacroCommand>& ScriptRunner::windowCommands() {
   static const std::vector<MacroCommand> list = [] {

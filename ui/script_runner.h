@@ -7,12 +7,14 @@
 
 #include <QElapsedTimer>
 #include <QObject>
+#include <QPointer>
 #include <QString>
 
 #include <iosfwd>
 #include <memory>
 #include <optional>
 
+#include "workspace/edit_tool.h"
 #include "workspace/macro.h"
 #include "workspace/saving.h"
 
@@ -48,12 +50,17 @@ class ScriptRunner : public QObject {
  private:
   void waitUntilIdle();
   void closeWindow(std::optional<CloseAnswer> answer, const QString& savePath);
+  // `resize` and `enhance` played through the menu's dialogs: values set in their controls, then
+  // their buttons clicked.
+  void resizeThroughDialog(const ResizeRequest& request);
+  void enhanceThroughDialog(int variant);
 
   MainWindow& window_;
   std::ostream& out_;
   std::ostream& err_;
   QString baseDir_;
   MacroInterpreter interpreter_;
+  QPointer<EditTool> editTool_;  // drives its dialogs through this runner while both live
   bool timings_ = false;
   bool quit_ = false;
   int line_ = 0;

@@ -336,6 +336,16 @@ EditOutcome EditTool::startResize(std::function<void(bool cancelled)> done) {
   return {};
 }
 
+EditOutcome EditTool::runResizeRequest(const ResizeRequest& request) {
+  openResize();
+  if (request.keepProportions) resize_.setKeepProportions(*request.keepProportions);
+  if (request.filter) resize_.setFilter(*request.filter);
+  // The fields as a user types them: with the proportion kept, the other follows.
+  for (const auto& [width, value] : request.typed) width ? resize_.typeWidth(value) : resize_.typeHeight(value);
+  if (request.cancel) return {};
+  return resize();
+}
+
 void EditTool::applyEnhance(int variant) {
   if (studio().busy() || !hasPhoto()) return;
   Studio& s = studio();
@@ -405,27 +415,34 @@ void imageMacro(MacroContext& c, const MacroArgs& a) {
 
 void resizeMacro(MacroContext& c, const MacroArgs& a) {
   if (!c.studio.pictureCommandsEnabled()) throw MacroError(QStringLiteral("resize: фотография не открыта"));
-  const bool cancel = a.words.contains(QStringLiteral("cancel"));
-  if (!a.words.isEmpty() && !cancel) throw MacroError(QStringLiteral("resize: неизвестное слово «%1»").arg(a.words.at(0)));
-  EditTool& tool = EditTool::of(c.studio);
-  tool.openResize();
-  ResizeFields& fields = tool.resizeFields();
-  if (a.hasOption(QStringLiteral("keep"))) fields.setKeepProportions(a.intOption(QStringLiteral("keep"), 1, 0, 1) != 0);
-  if (a.hasOption(QStringLiteral("filter"))) fields.setFilter(a.intOption(QStringLiteral("filter"), 0, 0, kResizeFilterCount - 1));
-  // The fields as a user types them, in the order given: with the proportion kept, the other follows.
+  ResizeRequest request;
+  request.cancel = a.words.contains(QStringLiteral("cancel"));
+  if (!a.words.isEmpty() && !request.cancel) throw MacroError(QStringLiteral("resize: неизвестное слово «%1»").arg(a.words.at(0)));
+  if (a.hasOption(QStringLiteral("keep"))) request.keepProportions = a.intOption(QStringLiteral("keep"), 1, 0, 1) != 0;
+  if (a.hasOption(QStringLiteral("filter"))) request.filter = a.intOption(QStringLiteral("filter"), 0, 0, kResizeFilterCount - 1);
   constexpr int kFar = 1000000;
   for (const auto& [key, value] : a.options) {
-    if (key == QLatin1String("width")) fields.typeWidth(a.intOption(key, 0, -kFar, kFar));
-    if (key == QLatin1String("height")) fields.typeHeight(a.intOption(key, 0, -kFar, kFar));
+    if (key == QLatin1String("width")) request.typed.emplace_back(true, a.intOption(key, 0, -kFar, kFar));
+    if (key == QLatin1String("height")) request.typed.emplace_back(false, a.intOption(key, 0, -kFar, kFar));
   }
-  if (cancel) return;
-  const EditOutcome outcome = tool.resize();
+  EditTool& tool = EditTool::of(c.studio);
+  if (tool.dialogDriver().resize) {
+    tool.dialogDriver().resize(request);
+    return;
+  }
+  const EditOutcome outcome = tool.runResizeRequest(request);
   if (!outcome) throw MacroError(outcome.message);
 }
 
 void enhanceMacro(MacroContext& c, const MacroArgs& a) {
   if (!c.studio.pictureCommandsEnabled()) throw MacroError(QStringLiteral("enhance: фотография не открыта"));
-  EditTool::of(c.studio).applyEnhance(a.intWord(0, 0, kEnhanceVariantCount - 1));
+  const int variant = a.intWord(0, 0, kEnhanceVariantCount - 1);
+  EditTool& tool = EditTool::of(c.studio);
+  if (tool.dialogDriver().enhance) {
+    tool.dialogDriver().enhance(variant);
+    return;
+  }
+  tool.applyEnhance(variant);
 }
 
 void editState(const Studio& studio, QJsonObject& state) {

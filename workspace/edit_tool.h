@@ -9,7 +9,10 @@
 #include <QString>
 
 #include <functional>
+#include <optional>
 #include <span>
+#include <utility>
+#include <vector>
 
 #include "editing/edit_adjustments.h"
 #include "editing/image_commands.h"
@@ -32,6 +35,22 @@ struct EditOutcome {
   bool ok = true;
   QString message;
   explicit operator bool() const { return ok; }
+};
+
+// What the `resize` macro asks of the dialog, in a user's order: the check box and the filter when
+// given, then the fields typed one after another, then OK (or "Отмена" with `cancel`).
+struct ResizeRequest {
+  std::optional<bool> keepProportions;
+  std::optional<int> filter;
+  std::vector<std::pair<bool, int>> typed;  // (width?, value) in the order given
+  bool cancel = false;
+};
+
+// The window's script runner plays `resize` and `enhance` through its dialogs, so a script does what
+// a user does; without it (the command line) the tool does them itself.
+struct EditDialogDriver {
+  std::function<void(const ResizeRequest&)> resize;  // MacroError when the dialog refuses
+  std::function<void(int variant)> enhance;
 };
 
 class EditTool : public PageTool {
@@ -90,6 +109,11 @@ class EditTool : public PageTool {
   EditOutcome startResize(std::function<void(bool cancelled)> done = {});
   // A variant of the auto-enhance dialog chosen at full size.
   void applyEnhance(int variant);
+  // The `resize` macro without a dialog: the merge step, the fields filled as asked, then OK unless
+  // cancelled; refused (nothing resampled) below 1 pixel.
+  EditOutcome runResizeRequest(const ResizeRequest& request);
+  void setDialogDriver(EditDialogDriver driver) { dialogDriver_ = std::move(driver); }
+  const EditDialogDriver& dialogDriver() const { return dialogDriver_; }
 
  signals:
   void previewChanged();
@@ -114,6 +138,7 @@ class EditTool : public PageTool {
   Bitmap preview_;
   PixelRect selection_;
   ResizeFields resize_;
+  EditDialogDriver dialogDriver_;
 };
 
 // The Edit page and the menu "Изображение" in the macro language.

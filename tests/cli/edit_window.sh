@@ -20,6 +20,7 @@ edit-apply
 image shadow
 resize width=100
 enhance 5
+view window.png
 state
 SCRIPT
 out=$("$window" --config-dir "$dir/config" --script "$dir/edit.txt" 2>"$dir/err"); code=$?
@@ -37,13 +38,20 @@ assert s["selection_ratio"] == 1 and s["committed_equals_layer0"], s
 PY
 
 # The same session without the window leaves the same photo.
-sed -i 's/^state$/view same.png/' "$dir/edit.txt"
+# (The window played resize and enhance through its dialogs, the command line through the model.)
+sed -i -e 's/^state$/view same.png/' -e '/^view window.png$/d' "$dir/edit.txt"
 "$cli" run "$dir/edit.txt" >/dev/null 2>"$dir/err" || fail "virmeya-cli run: $(cat "$dir/err")"
 python3 - "$dir/same.png" <<'PY' || fail "cli session's picture is not 100 × 100"
 import struct, sys
 head = open(sys.argv[1], "rb").read(24)
 assert head[:8] == b"\x89PNG\r\n\x1a\n" and struct.unpack(">II", head[16:24]) == (100, 100)
 PY
+cmp -s "$dir/window.png" "$dir/same.png" || fail "the window's dialogs and the command line leave different photos"
+
+# "Отмена" in the dialog: nothing resampled.
+printf 'open photo.ppm\nresize width=50 cancel\nstate\n' > "$dir/cancel.txt"
+out=$("$window" --config-dir "$dir/config" --script "$dir/cancel.txt" 2>"$dir/err") || fail "cancelled resize: $(cat "$dir/err")"
+grep -q '"width":300' <<< "$out" || fail "a cancelled resize changed the photo: $out"
 
 # A size below 1 is refused with its reason, on its line, and nothing after it runs.
 printf 'open photo.ppm\nresize width=0 keep=0\nstate\n' > "$dir/zero.txt"
