@@ -153,14 +153,15 @@ void BlurEffect(Bitmap& bitmap, int level, BlurMode mode, Progress* progress) {
     return;
   }
   ProgressRun run(progress, bitmap.height());
-  Blur(bitmap, bitmap.width() * static_cast<double>(level) / 300.0);
+  Blur(bitmap, bitmap.width() * static_cast<double>(level) / 300.0, run.rowsDone());
 }
 
-void NoiseEffect(Bitmap& bitmap, std::uint32_t level, NoiseKind kind, Random& random) {
+void NoiseEffect(Bitmap& bitmap, std::uint32_t level, NoiseKind kind, Random& random, Progress* progress) {
+  ProgressRun run(progress, bitmap.height());
   switch (kind) {
-    case NoiseKind::White: AddMonoNoise(bitmap, level, true, random); break;
-    case NoiseKind::Black: AddMonoNoise(bitmap, level, false, random); break;
-    case NoiseKind::Colour: AddColourNoise(bitmap, level, random); break;
+    case NoiseKind::White: AddMonoNoise(bitmap, level, true, random, run.rowsDone()); break;
+    case NoiseKind::Black: AddMonoNoise(bitmap, level, false, random, run.rowsDone()); break;
+    case NoiseKind::Colour: AddColourNoise(bitmap, level, random, run.rowsDone()); break;
   }
 }
 

@@ -45,13 +45,14 @@ enum class BlurMode { Defocus, Gaussian };
 // have been replaced already, so the blur cascades downward. Near the edges the row or column is
 // the pixel's own (above and left) or mirrored from the far edge: row H − y, column W − x (below and
 // right; held inside pictures narrower than the level). Level 0 changes nothing.
-// Gaussian: the separable Gaussian blur of radius W · level / 300.
+// Gaussian: the separable Gaussian blur of radius W · level / 300. On the photo (`progress` given)
+// the bar counts rows.
 void BlurEffect(Bitmap& bitmap, int level, BlurMode mode, Progress* progress = nullptr);
 
 enum class NoiseKind { White = 0, Black = 1, Colour = 2 };
 
 // White: grey offsets level div 2 … level div 2 + level − 1; black: grey offsets centred on 0;
-// colour: one centred offset per channel.
-void NoiseEffect(Bitmap& bitmap, std::uint32_t level, NoiseKind kind, Random& random);
+// colour: one centred offset per channel. On the photo (`progress` given) the bar counts rows.
+void NoiseEffect(Bitmap& bitmap, std::uint32_t level, NoiseKind kind, Random& random, Progress* progress = nullptr);
 
 }  // namespace virmeya

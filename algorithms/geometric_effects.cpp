@@ -325,8 +325,7 @@ WaveParameters waveForPhoto(int width, int variant) noexcept {
 
 void WaveEffect(Bitmap& bitmap, const WaveParameters& wave, Progress* progress) {
   ProgressRun run(progress, bitmap.height());
-  Wave(bitmap, wave.amplitude, wave.wavelength, wave.phase, false);
-  run.advance(bitmap.height());
+  Wave(bitmap, wave.amplitude, wave.wavelength, wave.phase, false, run.rowsDone());
 }
 
 }  // namespace virmeya

@@ -39,6 +39,7 @@ struct WaveParameters {
 };
 WaveParameters waveForThumbnail(int width, int variant) noexcept;
 WaveParameters waveForPhoto(int width, int variant) noexcept;
+// On the photo (`progress` given) the bar counts rows.
 void WaveEffect(Bitmap& bitmap, const WaveParameters& wave, Progress* progress = nullptr);
 
 }  // namespace virmeya

@@ -74,7 +74,8 @@ void addEach(std::uint8_t* __restrict p, const std::int32_t* __restrict offsets,
 // Runs every row with its offsets (drawsPerRow values in draw order), the generator as the one
 // sequential run would have it at the row's start.
 template <class Row>
-void noiseRows(Bitmap& bitmap, std::uint32_t level, std::int64_t shift, int drawsPerRow, Random& random, Row row) {
+void noiseRows(Bitmap& bitmap, std::uint32_t level, std::int64_t shift, int drawsPerRow, Random& random,
+               const RowsDone& rowsDone, Row row) {
   const std::uint32_t start = random.state();
   const auto perRow = static_cast<std::uint64_t>(drawsPerRow);
   parallelRows(bitmap.height(), [&](int y0, int y1) {
@@ -88,6 +89,7 @@ void noiseRows(Bitmap& bitmap, std::uint32_t level, std::int64_t shift, int draw
       }
       row(bitmap.row(y), offsets.data());
       state = Random::stateAfter(state, perRow);
+      if (rowsDone) rowsDone(1);
     }
   });
   random.skip(perRow * static_cast<std::uint64_t>(bitmap.height()));
@@ -95,16 +97,16 @@ void noiseRows(Bitmap& bitmap, std::uint32_t level, std::int64_t shift, int draw
 
 }  // namespace
 
-void AddMonoNoise(Bitmap& bitmap, std::uint32_t level, bool brighten, Random& random) {
+void AddMonoNoise(Bitmap& bitmap, std::uint32_t level, bool brighten, Random& random, const RowsDone& rowsDone) {
   const int w = bitmap.width();
   const std::int64_t half = level / 2;
-  noiseRows(bitmap, level, brighten ? half : -half, w, random,
+  noiseRows(bitmap, level, brighten ? half : -half, w, random, rowsDone,
             [w](std::uint8_t* p, const std::int32_t* offsets) { addGrey(p, offsets, w); });
 }
 
-void AddColourNoise(Bitmap& bitmap, std::uint32_t level, Random& random) {
+void AddColourNoise(Bitmap& bitmap, std::uint32_t level, Random& random, const RowsDone& rowsDone) {
   const int bytes = 3 * bitmap.width();
-  noiseRows(bitmap, level, -static_cast<std::int64_t>(level / 2), bytes, random,
+  noiseRows(bitmap, level, -static_cast<std::int64_t>(level / 2), bytes, random, rowsDone,
             [bytes](std::uint8_t* p, const std::int32_t* offsets) { addEach(p, offsets, bytes); });
 }
 

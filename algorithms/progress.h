@@ -5,6 +5,8 @@
 
 #include <atomic>
 
+#include "imaging/parallel.h"
+
 namespace virmeya {
 
 class Progress {
@@ -56,6 +58,11 @@ class ProgressRun {
   ProgressRun& operator=(const ProgressRun&) = delete;
   void advance(int rows = 1) noexcept {
     if (progress_) progress_->advance(rows);
+  }
+  // For an operation that counts its rows: advances this run, or nothing without a bar.
+  RowsDone rowsDone() {
+    if (!progress_) return {};
+    return [progress = progress_](int rows) { progress->advance(rows); };
   }
 
  private:

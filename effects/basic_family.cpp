@@ -35,8 +35,7 @@ void noiseApply(LayeredImage& document, const EffectRun& run) {
   const NoiseKind kind = panel.noiseC ? NoiseKind::Colour : (panel.noiseB ? NoiseKind::Black : NoiseKind::White);
   // The generator starts once per run: from the seed the user gave, else from the clock.
   Random random = Random::seededOrFromClock(run.seed);
-  ProgressRun progress(run.progress, document.photo().bitmap.height());
-  NoiseEffect(document.photo().bitmap, static_cast<std::uint32_t>(panel.noiseLev), kind, random);
+  NoiseEffect(document.photo().bitmap, static_cast<std::uint32_t>(panel.noiseLev), kind, random, run.progress);
 }
 
 }  // namespace virmeya::routines

@@ -17,6 +17,11 @@ namespace virmeya {
 // enclosing withThreadLimit().
 int workerCount();
 
+// Told that `rows` more rows of a picture are finished, from whichever band finished them, so it
+// must be safe to call from any thread. Long operations take one (empty: nobody counts) so the
+// progress bar of the run that started them can follow their rows.
+using RowsDone = std::function<void(int rows)>;
+
 // Runs band(y0, y1) over disjoint bands covering [0, rows). Use it only where the result does not
 // depend on the order of rows or on where the bands fall. Bands smaller than minRows are not split
 // further. Inside a cancellable run a cancelled request skips the bands not yet started and throws

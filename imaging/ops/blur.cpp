@@ -217,9 +217,12 @@ void toFloats(const std::uint8_t* in, int n, float* out) {
 // and the original bytes a chunk's left neighbourhood needs are saved before the chunk to its left
 // is written.
 void blurPlane(std::uint8_t* data, std::ptrdiff_t stride, int width, int height, int channels,
-               const std::vector<int>& weights) {
+               const std::vector<int>& weights, const RowsDone& rowsDone) {
   const int taps = static_cast<int>(weights.size());
-  if (taps <= 1 || width == 0 || height == 0) return;
+  if (taps <= 1 || width == 0 || height == 0) {
+    if (rowsDone && height > 0) rowsDone(height);
+    return;
+  }
   if (taps > kMaxTaps || taps % 2 == 0) throw std::invalid_argument("blurPlane: an odd window of at most 201 taps");
   const std::vector<float> w(weights.begin(), weights.end());
   const int half = taps / 2;
@@ -305,6 +308,11 @@ void blurPlane(std::uint8_t* data, std::ptrdiff_t stride, int width, int height,
           convolveRun(rows.data(), m, w.data(), taps, data + y * stride + c0);
         }
         std::swap(leftEdge, nextLeftEdge);
+        if (rowsDone) {
+          // The band's rows in proportion to the columns done, so its shares add up to its rows.
+          auto share = [&](int bytes) { return static_cast<int>(static_cast<long long>(e - s) * bytes / rowBytes); };
+          if (const int rows = share(end) - share(c0); rows > 0) rowsDone(rows);
+        }
       }
     }
   }, 1);
@@ -312,8 +320,8 @@ void blurPlane(std::uint8_t* data, std::ptrdiff_t stride, int width, int height,
 
 }  // namespace ops
 
-void Blur(Bitmap& bitmap, double radius) {
-  ops::blurPlane(bitmap.data(), bitmap.stride(), bitmap.width(), bitmap.height(), 3, gaussianWeights(radius));
+void Blur(Bitmap& bitmap, double radius, const RowsDone& rowsDone) {
+  ops::blurPlane(bitmap.data(), bitmap.stride(), bitmap.width(), bitmap.height(), 3, gaussianWeights(radius), rowsDone);
 }
 
 namespace {

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "imaging/bitmap.h"
+#include "imaging/parallel.h"
 
 namespace virmeya {
 
@@ -13,8 +14,9 @@ namespace virmeya {
 std::vector<int> gaussianWeights(double radius);
 
 // Separable Gaussian blur with gaussianWeights(radius); pixels beyond the edges repeat the edge
-// pixel. A radius of 0 or less changes nothing. The alpha plane is left alone.
-void Blur(Bitmap& bitmap, double radius);
+// pixel. A radius of 0 or less changes nothing. The alpha plane is left alone. `rowsDone` counts the
+// rows as the bands finish them.
+void Blur(Bitmap& bitmap, double radius, const RowsDone& rowsDone = {});
 
 // 3 × 3 mean (all weights 1, divisor 9, truncated); edge pixels repeat the edge.
 void BoxBlur(Bitmap& bitmap);

@@ -7,6 +7,7 @@
 #include <functional>
 
 #include "imaging/bitmap.h"
+#include "imaging/parallel.h"
 
 namespace virmeya {
 
@@ -42,7 +43,7 @@ Bitmap Resample(const Bitmap& source, int width, int height, ResampleFilter filt
 // amplitude · sin(π · r / wavelength + phase°), r its distance from the centre in a square frame, and
 // sampled bilinearly. Non-reflective mode holds the 2 × 2 neighbourhood inside the picture at the
 // borders; reflective mode mirrors positions that leave the picture back into it. A wavelength of
-// 0 or less leaves the picture unchanged.
-void Wave(Bitmap& bitmap, int amplitude, int wavelength, double phase, bool reflective);
+// 0 or less leaves the picture unchanged. `rowsDone` counts the rows as they are finished.
+void Wave(Bitmap& bitmap, int amplitude, int wavelength, double phase, bool reflective, const RowsDone& rowsDone = {});
 
 }  // namespace virmeya

@@ -23,7 +23,7 @@ double reflect(double p, int n) {
 // The displacement depends only on the distance from the centre, through a sine: it comes from a
 // 4096-step table of one period with linear interpolation (error below 10⁻⁶ of the amplitude), and
 // the bilinear sample is taken in 8-bit fixed point.
-void Wave(Bitmap& bitmap, int amplitude, int wavelength, double phase, bool reflective) {
+void Wave(Bitmap& bitmap, int amplitude, int wavelength, double phase, bool reflective, const RowsDone& rowsDone) {
   if (wavelength <= 0 || bitmap.empty()) return;
   const int w = bitmap.width(), h = bitmap.height();
   const Bitmap source = bitmap.copyPixels();
@@ -67,6 +67,7 @@ void Wave(Bitmap& bitmap, int amplitude, int wavelength, double phase, bool refl
           d[k] = static_cast<std::uint8_t>((top * 256 + (bottom - top) * fy + 32768) >> 16);
         }
       }
+      if (rowsDone) rowsDone(1);
     }
   });
 }

@@ -3,11 +3,20 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
+#include <functional>
+#include <mutex>
 #include <set>
+#include <string>
+#include <thread>
+#include <vector>
 
 #include "algorithms/basic_effects.h"
+#include "algorithms/geometric_effects.h"
 #include "algorithms/noise.h"
+#include "imaging/ops/filters.h"
+#include "imaging/ops/geometry.h"
 #include "imaging/parallel.h"
 
 namespace virmeya {
@@ -305,6 +314,102 @@ TEST(Noise, TheSameSeedGivesTheSamePictureWithAnyThreadCount) {
     Random random(2026);
     NoiseEffect(shared, 60, kind, random);
     EXPECT_TRUE(alone.samePixels(shared)) << int(kind);
+  }
+}
+
+// The wave, the Gaussian blur and the noise through their operations (which count rows for the
+// bar) and as the effects run on the photo (which show the bar).
+struct RowCountingCase {
+  std::string name;
+  std::function<void(Bitmap&, const RowsDone&)> operation;
+  std::function<void(Bitmap&, Progress*)> effect;
+};
+std::vector<RowCountingCase> rowCountingCases() {
+  return {
+      {"wave", [](Bitmap& b, const RowsDone& done) { Wave(b, 12, 40, 0.0, false, done); },
+       [](Bitmap& b, Progress* p) { WaveEffect(b, waveForPhoto(b.width(), 3), p); }},
+      {"Gaussian blur", [](Bitmap& b, const RowsDone& done) { Blur(b, 6.0, done); },
+       [](Bitmap& b, Progress* p) { BlurEffect(b, 4, BlurMode::Gaussian, p); }},
+      {"grey noise", [](Bitmap& b, const RowsDone& done) {
+         Random random(5);
+         AddMonoNoise(b, 40, true, random, done);
+       },
+       [](Bitmap& b, Progress* p) {
+         Random random(5);
+         NoiseEffect(b, 40, NoiseKind::Black, random, p);
+       }},
+      {"colour noise", [](Bitmap& b, const RowsDone& done) {
+         Random random(5);
+         AddColourNoise(b, 40, random, done);
+       },
+       [](Bitmap& b, Progress* p) {
+         Random random(5);
+         NoiseEffect(b, 40, NoiseKind::Colour, random, p);
+       }},
+  };
+}
+
+TEST(RowProgress, EachRowIsCountedOnceInSharesThatOnlyGoForward) {
+  // Tall enough for many bands, and wide enough for the blur to work in several strips of columns.
+  for (const RowCountingCase& c : rowCountingCases()) {
+    Bitmap picture = coordinates(700, 1301);
+    std::mutex mutex;
+    std::vector<int> shares;
+    c.operation(picture, [&](int rows) {
+      const std::lock_guard lock(mutex);
+      shares.push_back(rows);
+    });
+    int total = 0;
+    for (const int rows : shares) {
+      EXPECT_GT(rows, 0) << c.name;
+      total += rows;
+    }
+    EXPECT_EQ(total, 1301) << c.name;
+    EXPECT_GT(shares.size(), 4u) << c.name;
+  }
+}
+
+TEST(RowProgress, TheBarOfThePhotoOnlyMovesForwardAndIsResetAtTheEnd) {
+  // A second thread watches the bar the whole time the effect runs, spinning on it.
+  for (const RowCountingCase& c : rowCountingCases()) {
+    Bitmap picture = coordinates(900, 1500);
+    Progress progress;
+    std::atomic<bool> running{true};
+    bool backwards = false, beyond = false;
+    int seen = 0;
+    std::thread watcher([&] {
+      while (running.load()) {
+        // Read in the opposite order to the one a run is finished in (position, maximum, then
+        // hidden), so values from a finished bar are never taken for a running one's.
+        const int position = progress.position();
+        const int maximum = progress.maximum();
+        if (!progress.visible()) continue;
+        backwards = backwards || position < seen;
+        beyond = beyond || position > maximum;
+        seen = std::max(seen, position);
+      }
+    });
+    c.effect(picture, &progress);
+    running = false;
+    watcher.join();
+    EXPECT_FALSE(backwards) << c.name;
+    EXPECT_FALSE(beyond) << c.name;
+    EXPECT_FALSE(progress.visible()) << c.name;
+    EXPECT_EQ(progress.position(), 0) << c.name;
+    EXPECT_EQ(progress.maximum(), 100) << c.name;
+  }
+}
+
+TEST(RowProgress, ACancelledRunStopsAndLeavesTheBarHidden) {
+  const std::atomic<bool> cancelled{true};
+  for (const RowCountingCase& c : rowCountingCases()) {
+    Bitmap picture = coordinates(300, 400);
+    Progress progress;
+    {
+      const CancelScope scope(&cancelled);
+      EXPECT_THROW(c.effect(picture, &progress), Cancelled) << c.name;
+    }
+    EXPECT_FALSE(progress.visible()) << c.name;
   }
 }
 
