@@ -25,9 +25,8 @@ Bitmap Rotate(const Bitmap& source, double degrees, bool antialias, Bgr backgrou
 // ImagingError(InvalidArgument).
 Bitmap Crop(const Bitmap& source, int x, int y, int width, int height);
 
-// Hears of finished output rows as they finish, from the worker threads (so it must be safe to
-// call concurrently): every row of the picture, then every row of its alpha plane when it has one.
-using RowsDone = std::function<void(int rows)>;
+// Resampling's row counter (RowsDone, imaging/parallel.h) hears of every output row of the picture,
+// then every row of its alpha plane when it has one.
 
 // Target (x, y) takes source (⌊x · sw / W⌋, ⌊y · sh / H⌋).
 Bitmap ResampleNoFilter(const Bitmap& source, int width, int height, const RowsDone& rowsDone = {});
