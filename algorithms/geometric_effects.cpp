@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <functional>
 #include <memory>
 
@@ -140,6 +141,25 @@ int sampleNear(const std::uint32_t* __restrict words, int w, int h, const float*
   return farCount;
 }
 
+// One row of the picture as words, blue | green << 8 | red << 16.
+VIRMEYA_VECTOR_CLONES
+void packRow(const std::uint8_t* __restrict p, int w, std::uint32_t* __restrict q) {
+  for (int x = 0; x < w; ++x) {
+    q[x] = p[3 * x] | static_cast<std::uint32_t>(p[3 * x + 1]) << 8 | static_cast<std::uint32_t>(p[3 * x + 2]) << 16;
+  }
+}
+
+// Words back to a run of pixels: four bytes a store, each overlapping the next pixel's first byte,
+// which that pixel's own store then writes; the last pixel goes byte by byte, so nothing beyond the
+// run is touched.
+inline void unpackRun(const std::uint32_t* words, int n, std::uint8_t* out) {
+  for (int i = 0; i + 1 < n; ++i) std::memcpy(out + 3 * i, words + i, 4);
+  const std::uint32_t last = words[n - 1];
+  out[3 * (n - 1)] = static_cast<std::uint8_t>(last);
+  out[3 * (n - 1) + 1] = static_cast<std::uint8_t>(last >> 8);
+  out[3 * (n - 1) + 2] = static_cast<std::uint8_t>(last >> 16);
+}
+
 // Runs a warp over the executor: mapRow(y, x0, n, sx, sy) gives the source positions of the output
 // pixels x0 … x0 + n − 1 of row y, which are read from the unchanged source, so the pixels are
 // independent of each other. The picture is walked in tiles of 64 × 64: a tile's sources lie close
@@ -163,9 +183,7 @@ void warp(Bitmap& bitmap, Progress* progress, MapRow mapRow) {
     for (int y = y0; y < y1; ++y) {
       const std::uint8_t* p = bitmap.row(y);
       std::uint32_t* q = words.get() + static_cast<std::size_t>(y) * stride;
-      for (int x = 0; x < w; ++x) {
-        q[x] = p[3 * x] | static_cast<std::uint32_t>(p[3 * x + 1]) << 8 | static_cast<std::uint32_t>(p[3 * x + 2]) << 16;
-      }
+      packRow(p, w, q);
       q[w] = q[0];
     }
   });
@@ -184,11 +202,7 @@ void warp(Bitmap& bitmap, Progress* progress, MapRow mapRow) {
           std::uint8_t* out = bitmap.row(y) + 3 * tx;
           if (vectorIndex) {
             const int farLanes = sampleNear(words.get(), w, h, sx, sy, n, sampled, far);
-            for (int i = 0; i < n; ++i) {
-              out[3 * i] = static_cast<std::uint8_t>(sampled[i]);
-              out[3 * i + 1] = static_cast<std::uint8_t>(sampled[i] >> 8);
-              out[3 * i + 2] = static_cast<std::uint8_t>(sampled[i] >> 16);
-            }
+            unpackRun(sampled, n, out);
             if (farLanes > 0) {
               for (int i = 0; i < n; ++i) {
                 if (far[i]) sampleInto(pixels, w, h, sx[i], sy[i], out + 3 * i);
