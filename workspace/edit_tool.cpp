@@ -208,6 +208,14 @@ bool EditTool::selectByMouse(int x, int y, int w, int h) {
   return true;
 }
 
+bool EditTool::dragSelectionGrip(SelectionGrip grip, int x, int y) {
+  if (studio().mouseMode() != MouseMode::SelectRectangle || studio().busy() || selection_.empty()) return false;
+  const Bitmap& photo = studio().image().photo().bitmap;
+  setSelection(resizeSelection(selection_, grip, x, y, selectionRatio(), photo.width(), photo.height()));
+  emit stateChanged();
+  return true;
+}
+
 void EditTool::setSelectionFromView(const PixelRect& rect) {
   if (studio().mouseMode() != MouseMode::SelectRectangle) return;
   setSelection(rect);
@@ -394,6 +402,25 @@ void selectMacro(MacroContext& c, const MacroArgs& a) {
   }
 }
 
+void gripMacro(MacroContext& c, const MacroArgs& a) {
+  static const std::pair<const char*, SelectionGrip> kGrips[] = {
+      {"left", SelectionGrip::Left},         {"top", SelectionGrip::Top},
+      {"right", SelectionGrip::Right},       {"bottom", SelectionGrip::Bottom},
+      {"top-left", SelectionGrip::TopLeft},  {"top-right", SelectionGrip::TopRight},
+      {"bottom-left", SelectionGrip::BottomLeft}, {"bottom-right", SelectionGrip::BottomRight}};
+  const auto found = std::find_if(std::begin(kGrips), std::end(kGrips),
+                                  [&](const auto& g) { return a.words.at(0) == QLatin1String(g.first); });
+  if (found == std::end(kGrips)) {
+    throw MacroError(QStringLiteral("grip: ожидается left, top, right, bottom, top-left, top-right, bottom-left или "
+                                    "bottom-right, а не «%1»")
+                         .arg(a.words.at(0)));
+  }
+  constexpr int kFar = 1000000;
+  if (!EditTool::of(c.studio).dragSelectionGrip(found->second, a.intWord(1, -kFar, kFar), a.intWord(2, -kFar, kFar))) {
+    throw MacroError(QStringLiteral("grip: нужно выделение на вкладке «Кадрировать» (edit crop)"));
+  }
+}
+
 void previewMacro(MacroContext& c, const MacroArgs& a) {
   const Bitmap& preview = EditTool::of(c.studio).preview();
   if (preview.empty()) throw MacroError(QStringLiteral("preview: просмотр пуст (фотография не открыта)"));
@@ -491,6 +518,9 @@ const MacroTool& editMacroTool() {
           {"edit-apply", "", "кнопка «Применить» страницы «Редактирование»", 0, 0, editApplyMacro},
           {"edit-reset", "", "кнопка «Сброс» страницы «Редактирование»", 0, 0, editResetMacro},
           {"select", "X Y W H", "выделение мышью на вкладке «Кадрировать» (с сохранением пропорции)", 4, 4, selectMacro},
+          {"grip", "SIDE|CORNER X Y",
+           "потянуть мышью за сторону (left, top, right, bottom) или угол (top-left, …) выделения до точки X Y", 3, 3,
+           gripMacro},
           {"preview", "PATH", "записать просмотр страницы «Редактирование» в файл", 1, 1, previewMacro},
           {"image", "mirror|flip|mono|sharpen|shadow",
            "команда меню «Изображение»: Зеркально, Вертикально, Сделать монохромным, Повысить резкость, Добавить тень",

@@ -93,6 +93,9 @@ class EditTool : public PageTool {
   // A rectangle drawn by the mouse from (x, y) over (w, h), kept to the proportion. Ignored unless
   // the view selects rectangles.
   bool selectByMouse(int x, int y, int w, int h);
+  // A corner or side of the selection dragged by the mouse to (x, y), kept to the proportion. Ignored
+  // unless the view selects rectangles and a selection is there.
+  bool dragSelectionGrip(SelectionGrip grip, int x, int y);
   // The view reports a selection it made (already kept to the proportion).
   void setSelectionFromView(const PixelRect& rect);
 

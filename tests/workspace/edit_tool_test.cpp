@@ -398,6 +398,12 @@ TEST_F(EditToolTest, MacrosDriveThePageAndReportItsState) {
   EXPECT_EQ(s.value("preview_width").toInt(), 220);
   EXPECT_EQ(s.value("edit_controls").toObject().value("Angle").toString(), q("abc"));
   EXPECT_TRUE(QFile::exists(dir.filePath("p.png")));
+  // The right side to x 70: 60 wide, so 90 high about the old middle line (y 40), kept inside.
+  out.str("");
+  ASSERT_FALSE(macro.runScript(q("grip right 70 0\nstate\n")));
+  EXPECT_EQ(QJsonDocument::fromJson(QByteArray::fromStdString(out.str())).object().value("selection").toArray(),
+            (QJsonArray{10, 0, 60, 90}));
+  EXPECT_TRUE(macro.runScript(q("grip sideways 1 1")));
 
   ASSERT_FALSE(macro.runScript(q("edit-apply\nimage mirror\nresize width=20\nenhance 0\n")));
   EXPECT_EQ(photo().width(), 20);
@@ -408,6 +414,7 @@ TEST_F(EditToolTest, MacrosDriveThePageAndReportItsState) {
   EXPECT_TRUE(macro.runScript(q("edit sideways")));
   EXPECT_TRUE(macro.runScript(q("image spin")));
   EXPECT_TRUE(macro.runScript(q("select 0 0 5 5")));  // mouse selection is off after the crop
+  EXPECT_TRUE(macro.runScript(q("grip left 0 0")));
 }
 
 }  // namespace
