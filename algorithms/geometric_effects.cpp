@@ -162,10 +162,10 @@ inline void unpackRun(const std::uint32_t* words, int n, std::uint8_t* out) {
 
 // Runs a warp over the executor: mapRow(y, x0, n, sx, sy) gives the source positions of the output
 // pixels x0 … x0 + n − 1 of row y, which are read from the unchanged source, so the pixels are
-// independent of each other. The picture is walked in tiles of 64 × 64: a tile's sources lie close
-// together for a turn or a magnification, where whole rows would sweep across the source a cache
-// line per pixel.
-constexpr int kTile = 64;
+// independent of each other. The picture is walked in tiles of 128 × 128 (faster than 64 or 256):
+// a tile's sources lie close together for a turn or a magnification, where whole rows would sweep
+// across the source a cache line per pixel.
+constexpr int kTile = 128;
 
 template <class MapRow>
 void warp(Bitmap& bitmap, Progress* progress, MapRow mapRow) {
