@@ -197,6 +197,11 @@ class RowSource {
   virtual void read(std::uint8_t* band, int count) = 0;
   // After the last row: marks `picture` incomplete, with its warning, when part of the picture was lost.
   virtual void finish(DecodedPicture& picture) { (void)picture; }
+  // The colour profile the file carries (its rows are as stored, not yet converted); empty when none.
+  const Bytes& iccProfile() const { return iccProfile_; }
+
+ protected:
+  Bytes iccProfile_;
 
  private:
   int width_, height_;
@@ -250,8 +255,8 @@ using ReadAt = std::function<std::size_t(std::uint8_t* into, std::size_t n, std:
 // whole within `head` (the file's first bytes); the caller then decodes the whole file.
 bool decodePnmByRows(const std::uint8_t* head, std::size_t headSize, std::uint64_t fileSize, const ReadAt& readAt,
                      DecodedPicture& picture);
-// The rows of a JPEG held in memory (data must outlive the source). Null, having decoded nothing, when
-// the picture needs more than its rows as stored: an orientation to apply, a colour profile, CMYK.
+// The rows of a JPEG held in memory (data must outlive the source), with its colour profile. Null,
+// having decoded nothing, when the picture needs more than its rows: an orientation to apply, CMYK.
 std::unique_ptr<RowSource> jpegRows(const std::uint8_t* data, std::size_t size);
 // The rows of a raw 8-bit PGM or PPM read from its file as they are asked for; null for any other PNM
 // or when its header does not lie whole within `head`. A file too short for its rows is refused here.
@@ -276,6 +281,21 @@ void heifMetadata(const std::uint8_t* data, std::size_t size, Bytes& exif, std::
 // Converts a decoded picture with an embedded RGB profile to sRGB in place; a profile that cannot be
 // used leaves the pixels alone and sets the picture's notice.
 void convertToSrgb(DecodedPicture& picture);
+// The same conversion for pixels a band at a time (BGR as a bitmap holds them, or RGB). A profile that
+// cannot be used sets `notice`; one that changes nothing (sRGB itself, grey, CMYK) converts nothing.
+class SrgbConversion {
+ public:
+  SrgbConversion(const Bytes& profile, bool bgr, std::string& notice);
+  ~SrgbConversion();
+  SrgbConversion(const SrgbConversion&) = delete;
+  SrgbConversion& operator=(const SrgbConversion&) = delete;
+  bool changesColours() const { return transform_ != nullptr; }
+  // In place; safe to call from several threads at once.
+  void apply(std::uint8_t* pixels, std::size_t count) const;
+
+ private:
+  void* transform_ = nullptr;  // lcms's transform
+};
 // The colour description of a HEIF or AVIF without an ICC profile (its nclx box: H.273 colour
 // primaries and transfer characteristics) as an ICC profile for convertToSrgb: empty when it means
 // sRGB or leaves the colours unspecified, nullopt for a description we cannot follow. High dynamic

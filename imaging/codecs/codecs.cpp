@@ -572,6 +572,13 @@ bool convertPictureByRows(const std::filesystem::path& in, const std::filesystem
     }
   });
   if (source == nullptr) return false;
+  // An embedded profile turns the rows into sRGB as they pass, as reading the picture whole does, and
+  // the file written says sRGB then.
+  report.iccProfile = source->iccProfile();
+  const codecs::SrgbConversion toSrgb(report.iccProfile, false, report.notice);
+  PhotoMetadata metadata;
+  if (options.metadata != nullptr) metadata = *options.metadata;
+  metadata.srgb = !report.iccProfile.empty() && report.notice.empty();
 
   const int width = source->width(), height = source->height();
   const auto band = std::make_unique_for_overwrite<std::uint8_t[]>(static_cast<std::size_t>(width) * 3 * kBandRows);
@@ -592,6 +599,7 @@ bool convertPictureByRows(const std::filesystem::path& in, const std::filesystem
       } catch (const ImagingError& e) {
         throw SourceFailure{e};
       }
+      if (toSrgb.changesColours()) toSrgb.apply(band.get(), static_cast<std::size_t>(width) * rows);
       sink->write(band.get(), rows);
     }
     try {
@@ -603,7 +611,7 @@ bool convertPictureByRows(const std::filesystem::path& in, const std::filesystem
   };
 
   try {
-    const bool withMetadata = format != PictureFormat::Pnm && options.metadata != nullptr && !options.metadata->empty();
+    const bool withMetadata = format != PictureFormat::Pnm && !metadata.empty();
     if (!withMetadata) {
       writeFileAtomically(out, [&](int fd) {
         FileSink bytes(fd);
@@ -617,7 +625,7 @@ bool convertPictureByRows(const std::filesystem::path& in, const std::filesystem
     try {
       codecs::BytesSink bytes(std::size_t{1} << 20);
       run(bytes);
-      encoded = codecs::withMetadata(bytes.take(), width, height, *options.metadata, options.dropGps, {});
+      encoded = codecs::withMetadata(bytes.take(), width, height, metadata, options.dropGps, {});
     } catch (const ImagingError& e) {
       writeFailed(out, e.what());
     } catch (const std::bad_alloc&) {

@@ -97,9 +97,10 @@ void writePicture(const Bitmap& bitmap, const std::filesystem::path& path, const
 // extension) written a band of rows at a time, with options.metadata written in as writePicture does.
 // The file made is the one readPicture and writePicture would make. Returns false, having written
 // nothing, when the pair cannot go by rows (formats other than raw 8-bit PGM/PPM and JPEG read and
-// JPEG, PNG and PPM written; a JPEG needing its orientation or colour profile applied, or CMYK).
-// `report` tells the format read and, as readPicture does, what was lost (incomplete, warning); its
-// bitmap stays empty. A failure throws ImagingError: WriteFailed with writePicture's message when
+// JPEG, PNG and PPM written; a JPEG needing its orientation applied, or CMYK). An embedded colour
+// profile converts the rows to sRGB, and the file written says sRGB then (options.metadata's srgb is
+// decided here). `report` tells, as readPicture does, the format, the profile, what was lost
+// (incomplete, warning) and the notice; its bitmap stays empty. A failure throws ImagingError: WriteFailed with writePicture's message when
 // `out` could not be written, else readPicture's.
 bool convertPictureByRows(const std::filesystem::path& in, const std::filesystem::path& out,
                           const WriteOptions& options, DecodedPicture& report);

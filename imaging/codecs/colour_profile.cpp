@@ -11,6 +11,7 @@
 #include <iterator>
 #include <mutex>
 #include <optional>
+#include <utility>
 #include <vector>
 
 #include "imaging/codecs/codec_internal.h"
@@ -62,32 +63,46 @@ bool isIdentity(cmsHTRANSFORM transform) {
 
 }  // namespace
 
-void convertToSrgb(DecodedPicture& picture) {
-  if (picture.iccProfile.empty() || picture.bitmap.empty()) return;
+SrgbConversion::SrgbConversion(const Bytes& profile, bool bgr, std::string& notice) {
+  if (profile.empty()) return;
   static std::once_flag quiet;
   std::call_once(quiet, [] { cmsSetLogErrorHandler(quietErrors); });
-  const Profile source(cmsOpenProfileFromMem(picture.iccProfile.data(),
-                                             static_cast<cmsUInt32Number>(picture.iccProfile.size())));
+  const Profile source(cmsOpenProfileFromMem(profile.data(), static_cast<cmsUInt32Number>(profile.size())));
   if (source.handle == nullptr) {
-    picture.notice = kBrokenProfile;
+    notice = kBrokenProfile;
     return;
   }
   // Grey and CMYK profiles describe pictures this program already turned into plain RGB.
   if (cmsGetColorSpace(source.handle) != cmsSigRgbData) return;
   const Profile srgb(cmsCreate_sRGBProfile());
   // No cache: the transform is shared by the threads converting bands of rows.
-  const Transform transform{cmsCreateTransform(source.handle, TYPE_BGR_8, srgb.handle, TYPE_BGR_8,
-                                               INTENT_RELATIVE_COLORIMETRIC,
-                                               cmsFLAGS_BLACKPOINTCOMPENSATION | cmsFLAGS_NOCACHE)};
+  const cmsUInt32Number format = bgr ? TYPE_BGR_8 : TYPE_RGB_8;
+  Transform transform{cmsCreateTransform(source.handle, format, srgb.handle, format, INTENT_RELATIVE_COLORIMETRIC,
+                                         cmsFLAGS_BLACKPOINTCOMPENSATION | cmsFLAGS_NOCACHE)};
   if (transform.handle == nullptr) {
-    picture.notice = kBrokenProfile;
+    notice = kBrokenProfile;
     return;
   }
   if (isIdentity(transform.handle)) return;
+  transform_ = std::exchange(transform.handle, nullptr);
+}
+
+SrgbConversion::~SrgbConversion() {
+  if (transform_ != nullptr) cmsDeleteTransform(transform_);
+}
+
+void SrgbConversion::apply(std::uint8_t* pixels, std::size_t count) const {
+  cmsDoTransform(transform_, pixels, pixels, static_cast<cmsUInt32Number>(count));
+}
+
+void convertToSrgb(DecodedPicture& picture) {
+  if (picture.iccProfile.empty() || picture.bitmap.empty()) return;
+  const SrgbConversion conversion(picture.iccProfile, true, picture.notice);
+  if (!conversion.changesColours()) return;
   Bitmap& bitmap = picture.bitmap;
-  const auto width = static_cast<cmsUInt32Number>(bitmap.width());
+  const auto width = static_cast<std::size_t>(bitmap.width());
   tbb::parallel_for(tbb::blocked_range<int>(0, bitmap.height(), 64), [&](const tbb::blocked_range<int>& rows) {
-    for (int y = rows.begin(); y < rows.end(); ++y) cmsDoTransform(transform.handle, bitmap.row(y), bitmap.row(y), width);
+    for (int y = rows.begin(); y < rows.end(); ++y) conversion.apply(bitmap.row(y), width);
   });
 }
 

@@ -286,18 +286,18 @@ class JpegRowSource final : public RowSource {
     if (setjmp(d_->err.jump)) failFrom(d_->err);
     finishJpeg(*d_, picture);
   }
+  void setProfile(Bytes profile) { iccProfile_ = std::move(profile); }
 
  private:
   std::unique_ptr<Decompressor> d_;  // on the heap: libjpeg keeps pointers into it
   std::vector<JSAMPROW> rows_;
 };
 
-std::unique_ptr<Decompressor> startJpegRows(const std::uint8_t* data, std::size_t size) {
+std::unique_ptr<Decompressor> startJpegRows(const std::uint8_t* data, std::size_t size, DecodedPicture& header) {
   auto d = std::make_unique<Decompressor>();
-  DecodedPicture header;
   if (setjmp(d->err.jump)) failFrom(d->err);
   startJpeg(*d, data, size, header, JCS_RGB);
-  if (!header.iccProfile.empty() || header.orientation != 1 || d->cinfo.out_color_space != JCS_RGB) return nullptr;
+  if (header.orientation != 1 || d->cinfo.out_color_space != JCS_RGB) return nullptr;
   jpeg_start_decompress(&d->cinfo);
   return d;
 }
@@ -305,10 +305,13 @@ std::unique_ptr<Decompressor> startJpegRows(const std::uint8_t* data, std::size_
 }  // namespace
 
 std::unique_ptr<RowSource> jpegRows(const std::uint8_t* data, std::size_t size) {
-  std::unique_ptr<Decompressor> d = startJpegRows(data, size);
+  DecodedPicture header;
+  std::unique_ptr<Decompressor> d = startJpegRows(data, size, header);
   if (d == nullptr) return nullptr;
   const int width = static_cast<int>(d->cinfo.output_width), height = static_cast<int>(d->cinfo.output_height);
-  return std::make_unique<JpegRowSource>(width, height, std::move(d));
+  auto source = std::make_unique<JpegRowSource>(width, height, std::move(d));
+  source->setProfile(std::move(header.iccProfile));
+  return source;
 }
 
 void decodeJpeg(const std::uint8_t* data, std::size_t size, DecodedPicture& picture) {

@@ -6,6 +6,7 @@
 #include <iterator>
 
 #include <jpeglib.h>
+#include <lcms2.h>
 
 #include <gtest/gtest.h>
 
@@ -29,8 +30,9 @@ void writeBytes(const std::filesystem::path& path, const Bytes& bytes) {
   out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
 }
 
-// A JPEG made by libjpeg itself: grey or colour, baseline or progressive.
-Bytes libjpegFile(const Bitmap& picture, bool grey, bool progressive) {
+// A JPEG made by libjpeg itself: grey or colour, baseline or progressive, with a colour profile when
+// one is given.
+Bytes libjpegFile(const Bitmap& picture, bool grey, bool progressive, const Bytes& profile = {}) {
   jpeg_compress_struct c{};
   jpeg_error_mgr err{};
   c.err = jpeg_std_error(&err);
@@ -46,6 +48,7 @@ Bytes libjpegFile(const Bitmap& picture, bool grey, bool progressive) {
   jpeg_set_quality(&c, 90, TRUE);
   if (progressive) jpeg_simple_progression(&c);
   jpeg_start_compress(&c, TRUE);
+  if (!profile.empty()) jpeg_write_icc_profile(&c, profile.data(), static_cast<unsigned>(profile.size()));
   std::vector<std::uint8_t> row(static_cast<std::size_t>(picture.width()) * 3);
   for (int y = 0; y < picture.height(); ++y) {
     JSAMPROW p = const_cast<std::uint8_t*>(picture.row(y));
@@ -72,6 +75,30 @@ Bytes rawPgm(const Bitmap& picture) {
   return file;
 }
 
+// Display P3 as phones tag their photos: P3 primaries, D65 white, the sRGB tone curve.
+Bytes displayP3Profile() {
+  const cmsCIExyY white{0.3127, 0.3290, 1.0};
+  const cmsCIExyYTRIPLE primaries{{0.680, 0.320, 1.0}, {0.265, 0.690, 1.0}, {0.150, 0.060, 1.0}};
+  const double srgbCurve[5] = {2.4, 1.0 / 1.055, 0.055 / 1.055, 1.0 / 12.92, 0.04045};
+  cmsToneCurve* curve = cmsBuildParametricToneCurve(nullptr, 4, srgbCurve);
+  cmsToneCurve* curves[3] = {curve, curve, curve};
+  cmsHPROFILE profile = cmsCreateRGBProfile(&white, &primaries, curves);
+  cmsUInt32Number size = 0;
+  cmsSaveProfileToMem(profile, nullptr, &size);
+  Bytes bytes(size);
+  cmsSaveProfileToMem(profile, bytes.data(), &size);
+  cmsCloseProfile(profile);
+  cmsFreeToneCurve(curve);
+  return bytes;
+}
+
+// Bytes that are no profile at all.
+Bytes brokenProfile() {
+  Bytes bytes(300);
+  for (std::size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<std::uint8_t>(i * 37 + 11);
+  return bytes;
+}
+
 // 101 × 37: rows not a multiple of a band, an odd width (the bitmap's rows are padded, the files' not).
 const Bitmap& photo() {
   static const Bitmap picture = testing::smoothPicture(101, 37);
@@ -79,9 +106,11 @@ const Bitmap& photo() {
 }
 
 // What readPicture and writePicture make of `in`, the metadata carried as the command line does.
-Bytes wholePath(const std::filesystem::path& in, const std::filesystem::path& out, WriteOptions options) {
-  const DecodedPicture picture = readPicture(in);
-  const PhotoMetadata metadata = readMetadata(in);
+Bytes wholePath(const std::filesystem::path& in, const std::filesystem::path& out, WriteOptions options,
+                DecodedPicture& picture) {
+  picture = readPicture(in);
+  PhotoMetadata metadata = readMetadata(in);
+  metadata.srgb = !picture.iccProfile.empty() && picture.notice.empty();
   options.metadata = &metadata;
   writePicture(picture.bitmap, out, options);
   return fileBytes(out);
@@ -111,6 +140,13 @@ const Case kCases[] = {
     {"JPEG to PNG", [] { return encodeJpeg(photo(), JpegOptions{90, 0, false}); }, "jpg", "png", {}},
     {"PPM to PNG", [] { return encodePicture(photo(), PictureFormat::Pnm); }, "ppm", "png", {}},
     {"PPM to PPM", [] { return encodePicture(photo(), PictureFormat::Pnm); }, "ppm", "ppm", {}},
+    // The profile converts the rows to sRGB; the JPEG and PNG written say sRGB.
+    {"P3 JPEG to PPM", [] { return libjpegFile(photo(), false, false, displayP3Profile()); }, "jpg", "ppm", {}},
+    {"P3 JPEG to JPEG", [] { return libjpegFile(photo(), false, false, displayP3Profile()); }, "jpg", "jpg",
+     {90, 0, false}},
+    {"P3 JPEG to PNG", [] { return libjpegFile(photo(), false, false, displayP3Profile()); }, "jpg", "png", {}},
+    {"JPEG with a broken profile to JPEG", [] { return libjpegFile(photo(), false, false, brokenProfile()); },
+     "jpg", "jpg", {90, 0, false}},
 };
 
 TEST(RowStream, MakesTheFileTheWholePictureMakes) {
@@ -121,7 +157,8 @@ TEST(RowStream, MakesTheFileTheWholePictureMakes) {
     writeBytes(in, c.input());
     WriteOptions options;
     options.jpeg = c.jpeg;
-    const Bytes expected = wholePath(in, dir / (std::string("whole.") + c.outExt), options);
+    DecodedPicture whole;
+    const Bytes expected = wholePath(in, dir / (std::string("whole.") + c.outExt), options, whole);
     ASSERT_FALSE(expected.empty());
 
     const PhotoMetadata metadata = readMetadata(in);
@@ -130,11 +167,29 @@ TEST(RowStream, MakesTheFileTheWholePictureMakes) {
     ASSERT_TRUE(convertPictureByRows(in, dir / (std::string("rows.") + c.outExt), options, report));
     EXPECT_FALSE(report.incomplete);
     EXPECT_TRUE(report.bitmap.empty());
+    EXPECT_EQ(report.iccProfile, whole.iccProfile);
+    EXPECT_EQ(report.notice, whole.notice);
     EXPECT_EQ(report.format, std::string(c.inExt) == "jpg" ? PictureFormat::Jpeg : PictureFormat::Pnm);
     const Bytes streamed = fileBytes(dir / (std::string("rows.") + c.outExt));
     EXPECT_EQ(streamed.size(), expected.size());
     EXPECT_TRUE(streamed == expected);
   }
+}
+
+TEST(RowStream, ProfilesAreAppliedAndTold) {
+  TempDir dir;
+  writeBytes(dir / "p3.jpg", libjpegFile(photo(), false, false, displayP3Profile()));
+  writeBytes(dir / "plain.jpg", libjpegFile(photo(), false, false));
+  writeBytes(dir / "broken.jpg", libjpegFile(photo(), false, false, brokenProfile()));
+  DecodedPicture report;
+  ASSERT_TRUE(convertPictureByRows(dir / "p3.jpg", dir / "p3.ppm", WriteOptions{}, report));
+  EXPECT_TRUE(report.notice.empty());
+  ASSERT_TRUE(convertPictureByRows(dir / "plain.jpg", dir / "plain.ppm", WriteOptions{}, report));
+  // Converting at all is what is tested here; how exactly, the colour profile tests tell.
+  EXPECT_GT(testing::maxDifference(readPicture(dir / "p3.ppm").bitmap, readPicture(dir / "plain.ppm").bitmap), 4);
+  ASSERT_TRUE(convertPictureByRows(dir / "broken.jpg", dir / "broken.ppm", WriteOptions{}, report));
+  EXPECT_NE(report.notice.find("профиль"), std::string::npos) << report.notice;
+  EXPECT_TRUE(readPicture(dir / "broken.ppm").bitmap.samePixels(readPicture(dir / "plain.ppm").bitmap));
 }
 
 TEST(RowStream, CarriesTheMetadataIntoTheFile) {
