@@ -93,18 +93,35 @@ void sampleInto(const Pixels& pixel, std::int64_t w, std::int64_t h, float sx, f
 
 using UnalignedPair __attribute__((aligned(4), may_alias)) = std::uint64_t;
 
-// The sampler of a run in vector lanes, for the positions less than one picture size outside it
-// (-W < sx < 2W, -H < sy < 2H), which fold at most once: the four neighbours come by gathers and the
-// arithmetic is sampleInto's, operation for operation. result[i] = blue | green << 8 | red << 16.
-// Lanes farther out are marked in `far` (their result is meaningless) and counted in the return.
-VIRMEYA_VECTOR_CLONES
-int sampleNear(const std::uint32_t* __restrict words, int w, int h, const float* __restrict sx,
-               const float* __restrict sy, int n, std::uint32_t* __restrict result, std::uint8_t* __restrict far) {
-  constexpr float kMagic = 12582912.0f;
+// The sampler of a run in vector lanes: the four neighbours come by gathers and the arithmetic is
+// sampleInto's, operation for operation; result[i] = blue | green << 8 | red << 16. With one fold
+// it takes the positions less than one picture size outside (-W < sx < 2W, -H < sy < 2H); with
+// many, every position below 2^23 in size (whole numbers there are exact in a float and the
+// remainder comes from a double-precision quotient, off by at most one and corrected). Lanes
+// farther out are marked in `far` (their result is meaningless) and counted in the return.
+template <bool kManyFolds>
+[[gnu::always_inline]] inline int sampleLanes(const std::uint32_t* __restrict words, int w, int h,
+                                              const float* __restrict sx, const float* __restrict sy, int n,
+                                              std::uint32_t* __restrict result, std::uint8_t* __restrict far) {
+  constexpr float kMagic = 12582912.0f, kExact = 8388608.0f;
   const float fw = static_cast<float>(w), fh = static_cast<float>(h);
+  const double inverseW = 1.0 / w, inverseH = 1.0 / h;
+  // The base position folded into [0, n − 1]: n − (−p mod n) − 1 below zero, p mod n beyond.
+  auto fold = [](int p, int n, double inverse) {
+    if constexpr (kManyFolds) {
+      const int m = lane::pick(p < 0, -p, p);
+      int r = m - static_cast<int>(static_cast<double>(m) * inverse) * n;
+      r = lane::pick(r < 0, r + n, r);
+      r = lane::pick(r >= n, r - n, r);
+      return lane::pick(p < 0, n - r - 1, r);
+    } else {
+      return lane::pick(p < 0, p + n - 1, lane::pick(p > n - 1, p - n, p));
+    }
+  };
   int farCount = 0;
   for (int i = 0; i < n; ++i) {
-    const bool near = (sx[i] > -fw) & (sx[i] < 2.0f * fw) & (sy[i] > -fh) & (sy[i] < 2.0f * fh);
+    const bool near = kManyFolds ? (std::fabs(sx[i]) < kExact) & (std::fabs(sy[i]) < kExact)
+                                 : (sx[i] > -fw) & (sx[i] < 2.0f * fw) & (sy[i] > -fh) & (sy[i] < 2.0f * fh);
     const float x = lane::pick(near, sx[i], 0.0f), y = lane::pick(near, sy[i], 0.0f);
     const int tx = static_cast<int>(x), ty = static_cast<int>(y);
     const float bx = static_cast<float>(tx), by = static_cast<float>(ty);
@@ -113,10 +130,8 @@ int sampleNear(const std::uint32_t* __restrict words, int w, int h, const float*
     const bool xPositive = x >= 0.0f, yPositive = y >= 0.0f;
     const float cx0 = lane::pick(xPositive, 1.0f - fx, gx), cx1 = lane::pick(xPositive, fx, 1.0f - gx);
     const float ry0 = lane::pick(yPositive, 1.0f - fy, gy), ry1 = lane::pick(yPositive, fy, 1.0f - gy);
-    // One fold: W − (−p) − 1 below zero, p − W past the edge; the neighbour past the last is 0.
-    const int px = lane::pick(tx < 0, tx + w - 1, lane::pick(tx > w - 1, tx - w, tx));
-    const int py = lane::pick(ty < 0, ty + h - 1, lane::pick(ty > h - 1, ty - h, ty));
-    const int py1 = lane::pick(py == h - 1, 0, py + 1);
+    const int px = fold(tx, w, inverseW), py = fold(ty, h, inverseH);
+    const int py1 = lane::pick(py == h - 1, 0, py + 1);  // the row past the last is row 0
     // Each row carries a copy of its column 0 after its last column, so a pixel and its right
     // neighbour are one 8-byte load.
     const std::uint64_t ac = *reinterpret_cast<const UnalignedPair*>(words + py * (w + 1) + px);
@@ -139,6 +154,19 @@ int sampleNear(const std::uint32_t* __restrict words, int w, int h, const float*
     farCount += static_cast<int>(!near);
   }
   return farCount;
+}
+
+VIRMEYA_VECTOR_CLONES
+int sampleNear(const std::uint32_t* __restrict words, int w, int h, const float* __restrict sx,
+               const float* __restrict sy, int n, std::uint32_t* __restrict result, std::uint8_t* __restrict far) {
+  return sampleLanes<false>(words, w, h, sx, sy, n, result, far);
+}
+
+// For the runs with positions beyond one fold (the rim of a weak fish-eye): slower lanes, but lanes.
+VIRMEYA_VECTOR_CLONES
+int sampleFar(const std::uint32_t* __restrict words, int w, int h, const float* __restrict sx,
+              const float* __restrict sy, int n, std::uint32_t* __restrict result, std::uint8_t* __restrict far) {
+  return sampleLanes<true>(words, w, h, sx, sy, n, result, far);
 }
 
 // One row of the picture as words, blue | green << 8 | red << 16.
@@ -201,7 +229,8 @@ void warp(Bitmap& bitmap, Progress* progress, MapRow mapRow) {
           mapRow(y, tx, n, sx, sy);
           std::uint8_t* out = bitmap.row(y) + 3 * tx;
           if (vectorIndex) {
-            const int farLanes = sampleNear(words.get(), w, h, sx, sy, n, sampled, far);
+            int farLanes = sampleNear(words.get(), w, h, sx, sy, n, sampled, far);
+            if (farLanes > 0) farLanes = sampleFar(words.get(), w, h, sx, sy, n, sampled, far);
             unpackRun(sampled, n, out);
             if (farLanes > 0) {
               for (int i = 0; i < n; ++i) {

@@ -127,10 +127,11 @@ TEST(FishEye, CentreIsHalfTheSizeInFloatingPoint) {
 }
 
 TEST(FishEye, EveryPixelIsTheSamplerAtItsMappedPosition) {
-  // The mapping written out in single precision, pixel by pixel, against the whole warp (whose
-  // inner runs go through the vector sampler and whose rim and folds go through the general one).
+  // The mapping written out in single precision, pixel by pixel, against the whole warp: its inner
+  // runs take the one-fold lanes, the rims of b = 1 and 2 the many-fold lanes (any source beyond
+  // 2^23 would take the general sampler).
   const Bitmap source = coordinates(97, 61);
-  for (const float b : {1.0f, 4.0f, 16.0f}) {
+  for (const float b : {1.0f, 2.0f, 4.0f, 16.0f}) {
     Bitmap warped = source.copyPixels();
     FishEyeEffect(warped, b);
     const float cx = 97 / 2.0f, cy = 61 / 2.0f, radius = (0.05f * b + 0.6f) * 97.0f;
