@@ -146,6 +146,15 @@ void Bitmap::mapPages() const noexcept {
   if (pixels_ && pixels_.get_deleter().bytes >= kHugePageThreshold) mapBlock(pixels_.get(), pixels_.get_deleter().bytes);
 }
 
+Bitmap::PageSpan Bitmap::pageSpan() const noexcept {
+  if (!pixels_ || pixels_.get_deleter().bytes < kHugePageThreshold) return {};
+  return PageSpan{pixels_.get(), pixels_.get_deleter().bytes};
+}
+
+void Bitmap::mapPages(PageSpan span) noexcept {
+  if (span.data != nullptr) mapBlock(span.data, span.bytes);
+}
+
 void Bitmap::prepareBlocks(int width, int height, int count) {
   if (width <= 0 || height <= 0) return;
   const std::size_t bytes = static_cast<std::size_t>((static_cast<std::ptrdiff_t>(width) * 3 + 3) & ~std::ptrdiff_t{3}) *

@@ -101,6 +101,14 @@ class Bitmap {
   // `count` mapped blocks for width × height bitmaps into the recycler.
   void mapPages() const noexcept;
   static void prepareBlocks(int width, int height, int count);
+  // The same mapping for a thread that must not touch the Bitmap object itself (it may be replaced
+  // meanwhile: mapping a block that was freed or reused is harmless, it never writes).
+  struct PageSpan {
+    void* data = nullptr;
+    std::size_t bytes = 0;
+  };
+  PageSpan pageSpan() const noexcept;
+  static void mapPages(PageSpan span) noexcept;
 
  private:
   struct FreeDeleter {

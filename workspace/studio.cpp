@@ -380,6 +380,7 @@ OpenResult Studio::loadPhoto(const QString& path, bool fromDialog) {
   image_.setPhoto(std::move(picture.bitmap));
   notifyImageChanged();
   commitOpenedPhoto(path, result);
+  prepareHistoryStorage();
   emit photoRead(path);
   if (fromDialog) addRecentFile(path);
   openedFileName_ = path;
@@ -406,6 +407,24 @@ OpenResult Studio::loadPhoto(const QString& path, bool fromDialog) {
   emit photoOpened();
   emit changed();
   return result;
+}
+
+void Studio::prepareHistoryStorage() {
+  // The first command after an opening saves the photo into UndoImage and fills a new picture of
+  // its size. Both blocks are mapped on another core now, while the user looks at the photo, so
+  // that command does not pay for fresh memory (its page faults cost more than the copies).
+  storagePreparation_.reset();
+  redoImage_ = Bitmap();  // unreadable until an Undo fills it again
+  const Bitmap& photo = image_.photo().bitmap;
+  if (undoImage_.width() != photo.width() || undoImage_.height() != photo.height()) {
+    undoImage_ = Bitmap();  // its block goes back to the pool before the new one is taken
+    undoImage_ = Bitmap::uninitialized(photo.width(), photo.height());
+  }
+  storagePreparation_ = std::make_unique<SideTask>(
+      [undo = undoImage_.pageSpan(), width = photo.width(), height = photo.height()] {
+        Bitmap::mapPages(undo);
+        Bitmap::prepareBlocks(width, height, 1);
+      });
 }
 
 OpenResult Studio::openPhoto(const QString& path) { return loadPhoto(path, true); }

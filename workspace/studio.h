@@ -11,10 +11,12 @@
 
 #include <array>
 #include <filesystem>
+#include <memory>
 
 #include "imaging/bitmap.h"
 #include "imaging/codecs/codecs.h"
 #include "imaging/layered_image.h"
+#include "imaging/parallel.h"
 #include "workspace/job.h"
 
 namespace virmeya {
@@ -267,6 +269,7 @@ class Studio : public QObject {
   void setPage(Page page);
   void setHistory(bool undoOn, bool redoOn);
   OpenResult loadPhoto(const QString& path, bool fromDialog);
+  void prepareHistoryStorage();
 
   LayeredImage image_;
   Bitmap committedImage_;
@@ -303,6 +306,8 @@ class Studio : public QObject {
   double zoom_ = 100.0;
   QSize viewClient_{640, 480};
   QSize viewOuter_{640, 480};
+  // Maps the history's storage on another core after an opening; waited for before it is replaced.
+  std::unique_ptr<SideTask> storagePreparation_;
   Job job_;  // last: its destructor waits for the work that reads the members above
 };
 
