@@ -57,10 +57,12 @@ close answer=no
 SCRIPT
 
 median() { sort -n | awk '{ a[NR] = $1 } END { print (NR % 2) ? a[(NR + 1) / 2] : (a[NR / 2] + a[NR / 2 + 1]) / 2 }'; }
-peer() {  # the median wall time of a command, in ms
+peer() {  # the median wall time of a command, in ms (time's own figure has only 10 ms steps)
   for ((i = 0; i < runs; i++)); do
-    /usr/bin/time -f %e "$@" 2>&1 >/dev/null | tail -1
-  done | median | awk '{ print $1 * 1000 }'
+    start=$(date +%s%N)
+    "$@" >/dev/null
+    echo $(( ($(date +%s%N) - start) / 1000 ))
+  done | median | awk '{ print $1 / 1000 }'
 }
 
 for ((i = 0; i < runs; i++)); do
