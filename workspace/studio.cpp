@@ -3,6 +3,7 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QTimer>
 
 #include <algorithm>
 #include <new>
@@ -22,6 +23,9 @@ const std::array<const char*, 12> kModeNames = {
     "Маски",              "Границы",         "Украшения", "Надписи"};
 
 namespace {
+
+// Long enough for an opened photo's first frame, shorter than any hand reaches a command.
+constexpr int kStoragePreparationDelayMs = 150;
 
 constexpr std::array<const char*, kPageCount> kPageWords = {"open", "edit", "effects", "montage", "decor"};
 
@@ -364,15 +368,17 @@ OpenResult Studio::loadPhoto(const QString& path, bool fromDialog) {
   OpenResult result;
   if (path.isEmpty() || busy()) return result;  // a cancelled dialog changes nothing
   DecodedPicture picture;
-  // The committed copy needs a block of the photo's size right after the decoding: it is made
-  // ready on another core while this one decodes.
-  SideTask preparing([path] {
+  // The committed copy needs a block of the photo's size right after the decoding, and the photo's
+  // metadata is kept for saving: both are made ready on another core while this one decodes.
+  PhotoMetadata metadata;
+  SideTask preparing([path, &metadata] {
     try {
       const PictureInfo info = probePicture(toPath(path));
       Bitmap::prepareBlocks(info.width, info.height, 1);
     } catch (const std::exception&) {
       // the decoding reports what is wrong with the file
     }
+    metadata = readMetadata(toPath(path));
   });
   // An unreadable file leaves the document, its history and the committed picture as they were.
   if (!readPhotoFile(path, picture, result)) return result;
@@ -384,7 +390,8 @@ OpenResult Studio::loadPhoto(const QString& path, bool fromDialog) {
   emit photoRead(path);
   if (fromDialog) addRecentFile(path);
   openedFileName_ = path;
-  photoMetadata_ = readMetadata(toPath(path));
+  preparing.wait();
+  photoMetadata_ = std::move(metadata);
   // Its colours were turned into sRGB on reading; the files saved from it say so.
   photoMetadata_.srgb = !picture.iccProfile.empty() && picture.notice.empty();
   image_.photo().frameShown = false;
@@ -411,8 +418,9 @@ OpenResult Studio::loadPhoto(const QString& path, bool fromDialog) {
 
 void Studio::prepareHistoryStorage() {
   // The first command after an opening saves the photo into UndoImage and fills a new picture of
-  // its size. Both blocks are mapped on another core now, while the user looks at the photo, so
-  // that command does not pay for fresh memory (its page faults cost more than the copies).
+  // its size. Both blocks are mapped on another core while the user looks at the photo, so that
+  // command does not pay for fresh memory (its page faults cost more than the copies). The
+  // mapping starts once the opened photo is on screen, not to slow its display.
   storagePreparation_.reset();
   redoImage_ = Bitmap();  // unreadable until an Undo fills it again
   const Bitmap& photo = image_.photo().bitmap;
@@ -420,11 +428,15 @@ void Studio::prepareHistoryStorage() {
     undoImage_ = Bitmap();  // its block goes back to the pool before the new one is taken
     undoImage_ = Bitmap::uninitialized(photo.width(), photo.height());
   }
-  storagePreparation_ = std::make_unique<SideTask>(
-      [undo = undoImage_.pageSpan(), width = photo.width(), height = photo.height()] {
-        Bitmap::mapPages(undo);
-        Bitmap::prepareBlocks(width, height, 1);
-      });
+  QTimer::singleShot(kStoragePreparationDelayMs, this, [this] {
+    storagePreparation_.reset();
+    const Bitmap& shown = image_.photo().bitmap;
+    storagePreparation_ = std::make_unique<SideTask>(
+        [undo = undoImage_.pageSpan(), width = shown.width(), height = shown.height()] {
+          Bitmap::mapPages(undo);
+          Bitmap::prepareBlocks(width, height, 1);
+        });
+  });
 }
 
 OpenResult Studio::openPhoto(const QString& path) { return loadPhoto(path, true); }
