@@ -1,6 +1,7 @@
 // The studio model: every protocol of the main window without a widget.
 #include "workspace/studio.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
 #include <QTimer>
@@ -428,6 +429,8 @@ void Studio::prepareHistoryStorage() {
     undoImage_ = Bitmap();  // its block goes back to the pool before the new one is taken
     undoImage_ = Bitmap::uninitialized(photo.width(), photo.height());
   }
+  // Without an event loop (a command-line run) no one waits between commands: nothing to prepare.
+  if (QCoreApplication::instance() == nullptr) return;
   QTimer::singleShot(kStoragePreparationDelayMs, this, [this] {
     storagePreparation_.reset();
     const Bitmap& shown = image_.photo().bitmap;

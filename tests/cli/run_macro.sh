@@ -38,7 +38,8 @@ save "out copy.bmp"
 view view.png
 state
 SCRIPT
-out=$("$cli" run "$tmp/ok.txt" --config-dir "$tmp/cfg")
+out=$("$cli" run "$tmp/ok.txt" --config-dir "$tmp/cfg" 2>"$tmp/ok.err")
+[ ! -s "$tmp/ok.err" ] || fail "a clean run writes nothing to stderr: $(cat "$tmp/ok.err")"
 [ "$(wc -l <<< "$out")" -eq 4 ] || fail "four state lines expected: $out"
 first=$(sed -n 1p <<< "$out"); second=$(sed -n 2p <<< "$out"); third=$(sed -n 3p <<< "$out"); last=$(sed -n 4p <<< "$out")
 expect "$first" '"width":8'
