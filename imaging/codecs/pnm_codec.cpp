@@ -2,6 +2,7 @@
 #include <algorithm>
 #include <cctype>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -195,21 +196,37 @@ void decodePnm(const std::uint8_t* data, std::size_t size, DecodedPicture& pictu
   picture.bitmap = std::move(bitmap);
 }
 
-bool decodePnmByRows(const std::uint8_t* head, std::size_t headSize, std::uint64_t fileSize, const ReadAt& readAt,
-                     DecodedPicture& picture) {
-  if (headSize < 3 || (head[1] != '5' && head[1] != '6')) return false;
+namespace {
+
+// The header of a raw 8-bit PGM or PPM whose rows can be read straight from the file; none for
+// every other kind (read whole instead). A picture too large or data cut short are refused here.
+std::optional<PnmHeader> rawEightBitHeader(const std::uint8_t* head, std::size_t headSize, std::uint64_t fileSize) {
+  if (headSize < 3 || (head[1] != '5' && head[1] != '6')) return std::nullopt;
   PnmHeader h;
   try {
     h = parseHeader(head, headSize);  // a header running past the head fails here
   } catch (const ImagingError&) {
-    return false;
+    return std::nullopt;
   }
-  if (h.maxValue != 255) return false;
+  if (h.maxValue != 255) return std::nullopt;
   checkDecodeSize(h.width, h.height);
+  const std::uint64_t rowBytes = static_cast<std::uint64_t>(h.width) * (h.kind == 6 ? 3 : 1);
+  if (h.dataOffset > fileSize || rowBytes * static_cast<std::uint64_t>(h.height) > fileSize - h.dataOffset) {
+    corrupt("данные изображения обрываются");
+  }
+  return h;
+}
+
+}  // namespace
+
+bool decodePnmByRows(const std::uint8_t* head, std::size_t headSize, std::uint64_t fileSize, const ReadAt& readAt,
+                     DecodedPicture& picture) {
+  const std::optional<PnmHeader> header = rawEightBitHeader(head, headSize, fileSize);
+  if (!header) return false;
+  const PnmHeader& h = *header;
   const int w = static_cast<int>(h.width), ht = static_cast<int>(h.height);
   const int channels = h.kind == 6 ? 3 : 1;
   const std::size_t rowBytes = static_cast<std::size_t>(w) * channels;
-  if (h.dataOffset > fileSize || static_cast<std::uint64_t>(rowBytes) * ht > fileSize - h.dataOffset) corrupt("данные изображения обрываются");
   Bitmap bitmap = takeStorage(picture, w, ht);
   // The rows are read on this core; another one maps the fresh pages ahead of them meanwhile.
   SideTask mapping([&bitmap] { bitmap.mapPages(); });
@@ -285,20 +302,10 @@ class PnmRowSink final : public RowSink {
 
 std::unique_ptr<RowSource> pnmRows(const std::uint8_t* head, std::size_t headSize, std::uint64_t fileSize,
                                    ReadAt readAt) {
-  if (headSize < 3 || (head[1] != '5' && head[1] != '6')) return nullptr;
-  PnmHeader h;
-  try {
-    h = parseHeader(head, headSize);  // a header running past the head fails here
-  } catch (const ImagingError&) {
-    return nullptr;
-  }
-  if (h.maxValue != 255) return nullptr;
-  checkDecodeSize(h.width, h.height);
+  const std::optional<PnmHeader> header = rawEightBitHeader(head, headSize, fileSize);
+  if (!header) return nullptr;
+  const PnmHeader& h = *header;
   const int channels = h.kind == 6 ? 3 : 1;
-  const std::uint64_t rowBytes = static_cast<std::uint64_t>(h.width) * channels;
-  if (h.dataOffset > fileSize || rowBytes * static_cast<std::uint64_t>(h.height) > fileSize - h.dataOffset) {
-    corrupt("данные изображения обрываются");
-  }
   return std::make_unique<PnmRowSource>(static_cast<int>(h.width), static_cast<int>(h.height), channels,
                                         h.dataOffset, std::move(readAt));
 }
