@@ -6,10 +6,10 @@
 #include <iterator>
 
 #include <jpeglib.h>
-#include <lcms2.h>
 
 #include <gtest/gtest.h>
 
+#include "codecs/colour_profiles.h"
 #include "codecs/test_pictures.h"
 #include "imaging/codecs/codecs.h"
 #include "imaging/errors.h"
@@ -19,6 +19,7 @@ namespace {
 
 using testing::TempDir;
 using Bytes = std::vector<std::uint8_t>;
+using testing::displayP3Profile;
 
 Bytes fileBytes(const std::filesystem::path& path) {
   std::ifstream in(path, std::ios::binary);
@@ -73,23 +74,6 @@ Bytes rawPgm(const Bitmap& picture) {
     for (int x = 0; x < picture.width(); ++x) file.push_back(picture.pixel(x, y).g);
   }
   return file;
-}
-
-// Display P3 as phones tag their photos: P3 primaries, D65 white, the sRGB tone curve.
-Bytes displayP3Profile() {
-  const cmsCIExyY white{0.3127, 0.3290, 1.0};
-  const cmsCIExyYTRIPLE primaries{{0.680, 0.320, 1.0}, {0.265, 0.690, 1.0}, {0.150, 0.060, 1.0}};
-  const double srgbCurve[5] = {2.4, 1.0 / 1.055, 0.055 / 1.055, 1.0 / 12.92, 0.04045};
-  cmsToneCurve* curve = cmsBuildParametricToneCurve(nullptr, 4, srgbCurve);
-  cmsToneCurve* curves[3] = {curve, curve, curve};
-  cmsHPROFILE profile = cmsCreateRGBProfile(&white, &primaries, curves);
-  cmsUInt32Number size = 0;
-  cmsSaveProfileToMem(profile, nullptr, &size);
-  Bytes bytes(size);
-  cmsSaveProfileToMem(profile, bytes.data(), &size);
-  cmsCloseProfile(profile);
-  cmsFreeToneCurve(curve);
-  return bytes;
 }
 
 // Bytes that are no profile at all.
