@@ -43,7 +43,7 @@ std::filesystem::path toPath(const QString& s) { return std::filesystem::path(s.
 // On failure `result` says why, in the message the window shows, and nothing else is touched.
 bool readPhotoFile(const QString& path, DecodedPicture& picture, OpenResult& result) {
   try {
-    picture = readPicture(toPath(path));
+    readPicture(toPath(path), picture);
   } catch (const ImagingError& e) {
     result.status = OpenResult::Status::Failed;
     result.message = QString::fromUtf8(kOpenFailed) + QStringLiteral(": ") + fromStd(e.what());
@@ -369,34 +369,41 @@ OpenResult Studio::loadPhoto(const QString& path, bool fromDialog) {
   OpenResult result;
   if (path.isEmpty() || busy()) return result;  // a cancelled dialog changes nothing
   DecodedPicture picture;
-  // The committed copy needs a block of the photo's size right after the decoding, and the photo's
-  // metadata is kept for saving: both are made ready on another core while this one decodes.
-  PhotoMetadata metadata;
-  SideTask preparing([path, &metadata] {
-    try {
-      const PictureInfo info = probePicture(toPath(path));
-      Bitmap::prepareBlocks(info.width, info.height, 1);
-    } catch (const std::exception&) {
-      // the decoding reports what is wrong with the file
-    }
-    metadata = readMetadata(toPath(path));
+  // While this core decodes, another one maps the pages the decoder is about to fill (fresh memory
+  // costs more than the decoding's own writes), then a block for the committed copy, then reads the
+  // metadata kept for saving.
+  int width = 0, height = 0;
+  try {
+    const PictureInfo info = probePicture(toPath(path));
+    picture.bitmap = Bitmap::uninitialized(info.width, info.height);
+    width = info.width;
+    height = info.height;
+  } catch (const std::exception&) {
+    // the decoding reports what is wrong with the file
+  }
+  SideTask mapping([target = picture.bitmap.pageSpan(), width, height] {
+    Bitmap::mapPages(target);
+    Bitmap::prepareBlocks(width, height, 1);
   });
+  PhotoMetadata metadata;
+  SideTask readingMetadata([path, &metadata] { metadata = readMetadata(toPath(path)); });
   // An unreadable file leaves the document, its history and the committed picture as they were.
   if (!readPhotoFile(path, picture, result)) return result;
   dropPendingLayers();
   image_.setPhoto(std::move(picture.bitmap));
   notifyImageChanged();
+  mapping.wait();  // the committed copy's block is being mapped there: not a second one faulted here
   commitOpenedPhoto(path, result);
   prepareHistoryStorage();
-  emit photoRead(path);
-  if (fromDialog) addRecentFile(path);
   openedFileName_ = path;
-  preparing.wait();
+  readingMetadata.wait();
   photoMetadata_ = std::move(metadata);
   // Its colours were turned into sRGB on reading; the files saved from it say so.
   photoMetadata_.srgb = !picture.iccProfile.empty() && picture.notice.empty();
   image_.photo().frameShown = false;
   fitToWindow();
+  emit photoRead(path);  // before the recent list names it: its thumbnail is ready then
+  if (fromDialog) addRecentFile(path);
   setHistory(false, false);
   setHint(QString::fromUtf8(picture.incomplete ? kIncompleteHint : kOpenedHint));
   if (!picture.incomplete && !picture.notice.empty()) {
