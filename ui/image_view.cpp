@@ -219,11 +219,13 @@ void ImageView::paintEvent(QPaintEvent* event) {
   paintSelection(painter);
 }
 
+const Bitmap& ImageView::photoAsDrawn() { return pyramids_.picture(*document_, 0, reductionForZoom()); }
+
 void ImageView::paintPhoto(QPainter& painter, const QRectF& visible) {
   const QRectF target = layerRectOnScreen(0);
   const QRectF clip = pixelAligned(target & visible) & target;
   if (clip.isEmpty()) return;
-  const Bitmap& picture = pyramids_.picture(*document_, 0, reductionForZoom());
+  const Bitmap& picture = photoAsDrawn();
   const double fx = picture.width() / target.width();
   const double fy = picture.height() / target.height();
   const QRectF source((clip.left() - target.left()) * fx, (clip.top() - target.top()) * fy, clip.width() * fx,

@@ -34,6 +34,10 @@ class ImageView : public QAbstractScrollArea {
   // The document's pixels or layers changed: drop the cached pictures and repaint.
   void documentChanged();
 
+  // The photo (layer 0) as this view draws it at the current zoom: its reduced copy, made once per
+  // picture and zoom level, or the photo itself.
+  const Bitmap& photoAsDrawn();
+
   double zoom() const { return zoom_; }  // percent, fractional
   void setZoom(double percent);
   // Zoom keeping the document point under `viewportPos` in place.

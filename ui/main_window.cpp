@@ -557,9 +557,10 @@ void MainWindow::connectStudio() {
     refreshStatus();
   });
   // The recent strip takes the new photo's thumbnail from the pixels just read, not from a second
-  // decoding of the whole file.
+  // decoding of the whole file: from the reduced copy the view is about to draw, which a photo of
+  // many megapixels needs anyway.
   connect(&studio_, &Studio::photoRead, this, [this](const QString& path) {
-    openPage_->recentStrip()->rememberThumbnail(path, studio_.image().photo().bitmap);
+    openPage_->recentStrip()->rememberThumbnail(path, imaga_->photoAsDrawn());
   });
   connect(&studio_, &Studio::recentStripChanged, this,
           [this] { openPage_->setRecentFiles(studio_.recentStrip(), studio_.recentSelection()); });

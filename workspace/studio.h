@@ -243,7 +243,7 @@ class Studio : public QObject {
 
  signals:
   void documentChanged();      // pixels or layers of image() changed: repaint
-  void photoRead(const QString& path);  // layer 0 holds the photo just read from `path`
+  void photoRead(const QString& path);  // layer 0 holds the photo just read from `path`, fitted
   void photoOpened();          // another photo replaced the document
   void historyChanged();       // Undo/Redo captions or enabled states
   void pageChanged(virmeya::Page page);

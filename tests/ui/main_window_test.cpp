@@ -481,6 +481,23 @@ TEST_F(MainWindowTest, TheOpenedPhotosThumbnailComesFromItsPixelsNotASecondDecod
   EXPECT_EQ(QColor(thumb.pixel(45, 34)), QColor(10, 200, 10));
 }
 
+TEST_F(MainWindowTest, ABigPhotosThumbnailComesFromTheViewsReducedCopy) {
+  // Shown fitted, a photo this size is drawn from a reduced copy, which its thumbnail shares.
+  window->show();
+  studio.showOpenPage();
+  const QString p = photo(2403, 1601, rgb(200, 30, 60));
+  window->openPhoto(p);
+  ASSERT_LT(child<ImageView>("Imaga")->zoom(), 50.0);
+  studio.showOpenPage();
+  auto* strip = child<ThumbnailStrip>("RecentPhoto");
+  ASSERT_EQ(strip->count(), 1);
+  EXPECT_EQ(strip->pendingCount(), 0);
+  ASSERT_TRUE(strip->isReady(0));
+  const QImage thumb = strip->thumbnail(0);
+  EXPECT_EQ(thumb.size(), thumbnailOf(QImage(p), strip->cellSize()).size());
+  EXPECT_EQ(QColor(thumb.pixel(thumb.width() / 2, thumb.height() / 2)), QColor(200, 30, 60));
+}
+
 TEST_F(MainWindowTest, EmptyRecentListDisablesOpenSelected) {
   studio.showOpenPage();
   EXPECT_EQ(child<ThumbnailStrip>("RecentPhoto")->count(), 0);
