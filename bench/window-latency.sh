@@ -5,7 +5,8 @@
 # the same picture. Usage:
 #   bench/window-latency.sh [path/to/virmeya]     (RUNS=3 by default: the median of the runs is shown;
 #                                                   WORK=dir keeps the files; CONTENT=dir, the content
-#                                                   root, else the one beside the program)
+#                                                   root, else the one beside the program; SETTLE=s,
+#                                                   the pause before each run, 3 by default)
 # Needs xvfb-run (xvfb), convert-im6.q16 (imagemagick) and djpeg/cjpeg (libjpeg-turbo-progs).
 set -euo pipefail
 
@@ -65,7 +66,11 @@ peer() {  # the median wall time of a command, in ms (time's own figure has only
   done | median | awk '{ print $1 / 1000 }'
 }
 
+# A pause before each run, as a user takes before opening a photo: on a virtual machine that hands
+# freed memory back to its host after a second or two, a fresh block then costs several times more
+# to map than one freed a moment ago (SETTLE=0 measures with the memory still warm).
 for ((i = 0; i < runs; i++)); do
+  sleep "${SETTLE:-3}"
   rm -rf config && mkdir config
   xvfb-run -a -s "-screen 0 1600x1000x24" /usr/bin/time -f "peak %M" -o "rss$i.txt" \
     "$window" --config-dir config --content "$content" \
