@@ -120,7 +120,7 @@ void ResizeDialog::showFields() {
 
 void ResizeDialog::showEvent(QShowEvent* event) {
   // FormActivate: the proportion and both fields from layer 0, every time the dialog opens.
-  const Bitmap& photo = tool_.studio().image().photo().bitmap;
+  const Bitmap& photo = std::as_const(tool_.studio()).image().photo().bitmap;
   tool_.resizeFields().open(photo.width(), photo.height());
   buttonsOrWait_->setCurrentIndex(0);
   showFields();
@@ -218,7 +218,7 @@ void EnhanceDialog::buildThumbnails() {
   jobs_.cancel();
   buttonsOrWait_->setCurrentIndex(0);
   mv1_->clear();
-  const Bitmap& current = tool_.studio().image().current().bitmap;
+  const Bitmap& current = std::as_const(tool_.studio()).image().current().bitmap;
   if (current.empty()) return;
   setWindowTitle(QString::fromUtf8(kEnhanceWorkingTitle));
   // Every variant starts from the same 200-pixel copy; each slot shows it until its own is ready. The

@@ -300,7 +300,7 @@ void EffectsPage::fillStrip(int category, int item) {
   ThumbnailStrip* strip = strips_[static_cast<std::size_t>(category)];
   const EffectItem& effect = effectItem(category, item);
   strip->clear();
-  const Bitmap& photo = studio_.image().current().bitmap;
+  const Bitmap& photo = std::as_const(studio_).image().current().bitmap;
   if (photo.width() < 6 || effect.showsPanel()) return;
   // The 200-pixel copy every thumbnail starts from; each slot shows it until its own is ready.
   auto base = std::make_shared<const Bitmap>(thumbnailBase(photo));

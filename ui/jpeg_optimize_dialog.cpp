@@ -14,6 +14,7 @@
 #include <QStatusBar>
 #include <QVBoxLayout>
 
+#include <utility>
 #include <algorithm>
 
 #include "imaging/parallel.h"
@@ -179,7 +180,7 @@ void JpegOptimizeDialog::followView(ImageView* from, ImageView* to) {
 void JpegOptimizeDialog::activate() {
   // The fit needs the views' frames as the style draws them, which the first show has not yet set.
   for (ImageView* view : {sr_, ds_}) view->ensurePolished();
-  const Bitmap& layer0 = saving_.studio().image().layer(0).bitmap;
+  const Bitmap& layer0 = std::as_const(saving_.studio()).image().layer(0).bitmap;
   // The encoder runs on one core: the left view's copy is made on the other meanwhile.
   Bitmap original;
   SideTask copy([&original, &layer0] { original = layer0.copyPixels(); });

@@ -28,6 +28,7 @@
 #include <QVBoxLayout>
 #include <QWidgetAction>
 
+#include <utility>
 #include <cmath>
 
 #include "effects/catalogue.h"
@@ -930,7 +931,7 @@ bool MainWindow::chooseSkin(const QString& name) {
   return true;
 }
 
-void MainWindow::showFullScreenView(bool modal) { fullSC_->present(studio_.image().photo().bitmap, modal); }
+void MainWindow::showFullScreenView(bool modal) { fullSC_->present(std::as_const(studio_).image().photo().bitmap, modal); }
 
 void MainWindow::showAbout(bool modal) { about_->present(modal); }
 

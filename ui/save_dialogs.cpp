@@ -206,7 +206,7 @@ SavingActions::SavingActions(MainWindow& window, Studio& studio)
     QMessageBox::warning(&window_, QString::fromUtf8(kWindowTitle), text);
   };
   optimizeDialog = [this] { optimize_->exec(); };
-  printDialog = [this] { showPrintPreview(&window_, studio_.image().current().bitmap); };
+  printDialog = [this] { showPrintPreview(&window_, std::as_const(studio_).image().current().bitmap); };
 }
 
 SaveOutcome SavingActions::saveCommand() {
@@ -222,7 +222,7 @@ SaveOutcome SavingActions::quickExport(int item) {
 }
 
 void SavingActions::copyToClipboard() {
-  QGuiApplication::clipboard()->setMimeData(clipboardData(studio_.image().current().bitmap));
+  QGuiApplication::clipboard()->setMimeData(clipboardData(std::as_const(studio_).image().current().bitmap));
 }
 
 bool SavingActions::closeQuery() {

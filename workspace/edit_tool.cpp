@@ -4,6 +4,7 @@
 #include <QJsonArray>
 #include <QJsonObject>
 
+#include <utility>
 #include <algorithm>
 #include <array>
 #include <memory>
@@ -83,7 +84,7 @@ EditTool::EditTool(Studio& studio) : PageTool(studio) {
   });
   // A selection that no longer fits the photo (after an Undo of a crop, an opening) is dropped.
   connect(&studio, &Studio::documentChanged, this, [this] {
-    const Bitmap& photo = this->studio().image().photo().bitmap;
+    const Bitmap& photo = std::as_const(this->studio()).image().photo().bitmap;
     if (!selection_.empty() &&
         (selection_.x + selection_.width > photo.width() || selection_.y + selection_.height > photo.height())) {
       setSelection(PixelRect{});
@@ -180,7 +181,7 @@ void EditTool::enterTab(EditTab tab) {
     studio().setMouseMode(MouseMode::Scroll);
   } else {
     studio().setMouseMode(MouseMode::SelectRectangle);
-    const Bitmap& photo = studio().image().photo().bitmap;
+    const Bitmap& photo = std::as_const(studio()).image().photo().bitmap;
     setSelection(initialCropSelection(photo.width(), photo.height()));
     proportionStep();
   }
@@ -190,7 +191,7 @@ void EditTool::enterTab(EditTab tab) {
 
 void EditTool::proportionStep() {
   if (selection_.empty()) return;
-  const Bitmap& photo = studio().image().photo().bitmap;
+  const Bitmap& photo = std::as_const(studio()).image().photo().bitmap;
   setSelection(keepSelectionRatio(selection_, selectionRatio(), photo.width(), photo.height()));
 }
 
@@ -202,7 +203,7 @@ void EditTool::setSelection(const PixelRect& rect) {
 
 bool EditTool::selectByMouse(int x, int y, int w, int h) {
   if (studio().mouseMode() != MouseMode::SelectRectangle || studio().busy()) return false;
-  const Bitmap& photo = studio().image().photo().bitmap;
+  const Bitmap& photo = std::as_const(studio()).image().photo().bitmap;
   setSelection(dragSelection(x, y, x + w, y + h, selectionRatio(), photo.width(), photo.height()));
   emit stateChanged();
   return true;
@@ -210,7 +211,7 @@ bool EditTool::selectByMouse(int x, int y, int w, int h) {
 
 bool EditTool::dragSelectionGrip(SelectionGrip grip, int x, int y) {
   if (studio().mouseMode() != MouseMode::SelectRectangle || studio().busy() || selection_.empty()) return false;
-  const Bitmap& photo = studio().image().photo().bitmap;
+  const Bitmap& photo = std::as_const(studio()).image().photo().bitmap;
   setSelection(resizeSelection(selection_, grip, x, y, selectionRatio(), photo.width(), photo.height()));
   emit stateChanged();
   return true;
@@ -310,7 +311,7 @@ EditOutcome EditTool::resize() {
   const ResizeFilterInfo& f = kResizeFilters[static_cast<std::size_t>(resize_.filter())];
   Bitmap result;
   try {
-    result = Resample(studio().image().current().bitmap, resize_.width(), resize_.height(), f.filter);
+    result = Resample(std::as_const(studio()).image().current().bitmap, resize_.width(), resize_.height(), f.filter);
   } catch (const ImagingError& e) {
     return EditOutcome{false, QString::fromUtf8(e.what())};
   }
@@ -325,7 +326,7 @@ EditOutcome EditTool::startResize(std::function<void(bool cancelled)> done) {
   auto result = std::make_shared<Bitmap>();
   auto error = std::make_shared<QString>();
   const int w = resize_.width(), h = resize_.height();
-  const Bitmap* source = &studio().image().current().bitmap;
+  const Bitmap* source = &std::as_const(studio()).image().current().bitmap;
   const bool started = studio().job().start(
       [source, w, h, f, result, error](Progress& progress) {
         try {

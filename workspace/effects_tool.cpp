@@ -122,13 +122,12 @@ ApplyOutcome EffectsTool::finishApply(ApplyOutcome outcome, Bitmap& result) {
     emit applyFailed(QString::fromStdString(outcome.message));
     return outcome;
   }
+  // Layer 0 := CommittedImage, the history step saves it, then the result takes its place: the
+  // step saves CommittedImage itself, so layer 0 is not filled with a copy only to be replaced.
+  studio().replacePhotoUndoably(QString::fromUtf8(undo_caption::kEffect), result);
   LayeredImage& document = studio().image();
   document.removeAllButPhoto();
   Layer& photo = document.photo();
-  // Layer 0 := CommittedImage, the history step saves it, then the result takes its place: the
-  // step saves CommittedImage itself, so layer 0 is not filled with a copy only to be replaced.
-  studio().beginUndoable(QString::fromUtf8(undo_caption::kEffect), studio().committedImage());
-  std::swap(photo.bitmap, result);
   photo.x = photo.y = 0;
   photo.fitDisplayToBitmap();
   // The previous result's storage goes back to the pool now, ready for the next Apply.

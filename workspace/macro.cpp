@@ -6,6 +6,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 
+#include <utility>
 #include <algorithm>
 #include <ostream>
 
@@ -260,7 +261,7 @@ std::optional<MacroFailure> MacroInterpreter::runScript(const QString& text) {
 }
 
 QString studioStateJson(const Studio& studio) {
-  const LayeredImage& image = studio.image();
+  const LayeredImage& image = std::as_const(studio).image();
   const Bitmap& photo = image.photo().bitmap;
   const Bitmap& committed = studio.committedImage();
   QJsonObject o;

@@ -11,6 +11,7 @@
 #include <QPdfWriter>
 #include <QSaveFile>
 
+#include <utility>
 #include <algorithm>
 #include <string>
 
@@ -234,7 +235,7 @@ SaveOutcome Saving::save(const SaveDialogOutcome& dialog, const QualityDialog& a
   if (!dialog.accepted()) return {};
   setSaveType(dialog.typeIndex);
   const QString fileName = nameWithTypeExtension(dialog.fileName, saveType_);
-  const Bitmap& picture = studio_.image().current().bitmap;
+  const Bitmap& picture = std::as_const(studio_).image().current().bitmap;
   fileParameters_.thumbnail = thumbnailOf(picture);
   // The quality question is asked for both lossy types; one value serves them.
   if (saveType_ == kSaveTypeJpeg || saveType_ == kSaveTypeWebp) {
@@ -274,7 +275,7 @@ QString Saving::tempJpegPath() const {
 
 JpegEstimate Saving::estimateJpeg() const {
   JpegEstimate estimate;
-  const Bitmap& source = studio_.image().layer(0).bitmap;
+  const Bitmap& source = std::as_const(studio_).image().layer(0).bitmap;
   const JpegOptions options = optimizeValues_.options();
   estimate.quality = options.quality;
   std::vector<std::uint8_t> buffer;
@@ -320,12 +321,12 @@ SaveOutcome Saving::saveOptimizedJpeg(const QString& chosenName) const {
   WriteOptions options;
   options.jpeg = optimizeValues_.options();
   options.metadata = &studio_.photoMetadata();
-  return writeBitmap(studio_.image().layer(0).bitmap, nameWithJpegSuffix(chosenName), options);
+  return writeBitmap(std::as_const(studio_).image().layer(0).bitmap, nameWithJpegSuffix(chosenName), options);
 }
 
 JpegFitOutcome Saving::fitJpegUnder(int kilobytes) {
   setMaxKilobytes(kilobytes);
-  const Bitmap& source = studio_.image().layer(0).bitmap;
+  const Bitmap& source = std::as_const(studio_).image().layer(0).bitmap;
   WriteOptions write;
   write.jpeg = optimizeValues_.options();
   write.metadata = &studio_.photoMetadata();
@@ -356,7 +357,7 @@ JpegFitOutcome Saving::fitJpegUnder(int kilobytes) {
 }
 
 SaveOutcome Saving::printToPdf(const QString& path) const {
-  const QImage picture = pictureImage(studio_.image().current().bitmap);
+  const QImage picture = pictureImage(std::as_const(studio_).image().current().bitmap);
   if (picture.isNull()) return failed(path, QStringLiteral("Нет изображения для печати"));
   QSaveFile file(path);
   if (!file.open(QIODevice::WriteOnly)) {

@@ -143,19 +143,25 @@ void Studio::setPhotoPixels(const Bitmap& source) {
   photo.fitDisplayToBitmap();
 }
 
-void Studio::commitLayer0() { setCommitted(image_.photo().bitmap); }
-
-void Studio::setCommitted(const Bitmap& picture) {
-  // Right after an opening CommittedImage holds the photo as read: before it is first overwritten,
-  // its storage is kept for revert (a swap, not a copy).
+void Studio::commitLayer0() {
+  if (committedIsPhoto_) return;
+  // Right after an opening CommittedImage holds the photo as read: before it is first replaced, its
+  // storage is kept for revert (a swap, not a copy).
   if (committedIsOpenedPicture_) {
-    // Committing the photo unchanged (a page change right after opening) keeps one picture for
-    // both instead of a third full-size copy.
-    if (picture.samePixels(committedImage_)) return;
+    // Committing the photo unchanged keeps one picture for both.
+    if (image_.photo().bitmap.samePixels(committedImage_)) return;
     std::swap(openedPicture_, committedImage_);
     committedIsOpenedPicture_ = false;
   }
-  committedImage_.assign(picture);
+  // CommittedImage is layer 0's picture until layer 0 changes: its own block goes back to the pool.
+  committedImage_ = Bitmap();
+  committedIsPhoto_ = true;
+}
+
+void Studio::separateCommitted() {
+  if (!committedIsPhoto_) return;
+  committedImage_.assign(image_.photo().bitmap);
+  committedIsPhoto_ = false;
 }
 
 void Studio::commitOpenedPhoto(const QString& path, const OpenResult& result) {
@@ -172,7 +178,7 @@ void Studio::commitOpenedPhoto(const QString& path, const OpenResult& result) {
 const Bitmap* Studio::keptOpenedPicture() const {
   const QFileInfo file(openedFileName_);
   if (!file.isFile() || file.size() != openedFileSize_ || file.lastModified() != openedFileTime_) return nullptr;
-  if (committedIsOpenedPicture_) return &committedImage_;
+  if (committedIsOpenedPicture_) return &committedImage();
   return openedPicture_.empty() ? nullptr : &openedPicture_;
 }
 
@@ -180,13 +186,17 @@ void Studio::stepHistory(Bitmap& keep, Bitmap& restore) {
   // The step trades buffers instead of copying a whole photo twice: `keep` takes layer 0's storage
   // (pixels only, as every history picture), layer 0 takes `restore`'s, and `restore` is left with
   // the old storage of `keep`, which the next step overwrites before anything reads it.
+  // CommittedImage becomes the restored picture; only the photo as opened, kept there for revert,
+  // must outlive the swap.
+  if (committedIsOpenedPicture_) separateCommitted();
   Layer& photo = image_.photo();
   std::swap(keep, photo.bitmap);
   keep.dropAlpha();
   std::swap(photo.bitmap, restore);
   photo.x = photo.y = 0;
   photo.fitDisplayToBitmap();
-  setCommitted(photo.bitmap);
+  committedIsPhoto_ = false;
+  commitLayer0();
 }
 
 // ---- history
@@ -207,12 +217,25 @@ void Studio::beginUndoable(const QString& caption) {
   undoMenuEnabled_ = true;
   undoCaption_ = caption;
   saveUndo();
+  separateCommitted();  // the caller changes layer 0 next
 }
 
 void Studio::beginUndoable(const QString& caption, const Bitmap& before) {
   undoMenuEnabled_ = true;
   undoCaption_ = caption;
   saveUndo(before);
+  separateCommitted();
+}
+
+void Studio::replacePhotoUndoably(const QString& caption, Bitmap& result) {
+  undoMenuEnabled_ = true;
+  undoCaption_ = caption;
+  saveUndo(committedImage());
+  std::swap(image_.photo().bitmap, result);
+  if (committedIsPhoto_) {
+    committedImage_ = std::move(result);
+    committedIsPhoto_ = false;
+  }
 }
 
 void Studio::finishUndoable(const UndoableOptions& options) {
@@ -354,7 +377,7 @@ void Studio::discardPendingLayers() {
   if (busy()) return;
   dropPendingLayers();
   Layer& photo = image_.photo();
-  photo.bitmap.assign(committedImage_);
+  photo.bitmap.assign(committedImage());
   photo.x = photo.y = 0;
   photo.fitDisplayToBitmap();
   photo.selectable = false;
@@ -370,21 +393,14 @@ OpenResult Studio::loadPhoto(const QString& path, bool fromDialog) {
   if (path.isEmpty() || busy()) return result;  // a cancelled dialog changes nothing
   DecodedPicture picture;
   // While this core decodes, another one maps the pages the decoder is about to fill (fresh memory
-  // costs more than the decoding's own writes), then a block for the committed copy, then reads the
-  // metadata kept for saving.
-  int width = 0, height = 0;
+  // costs more than the decoding's own writes) and reads the metadata kept for saving.
   try {
     const PictureInfo info = probePicture(toPath(path));
     picture.bitmap = Bitmap::uninitialized(info.width, info.height);
-    width = info.width;
-    height = info.height;
   } catch (const std::exception&) {
     // the decoding reports what is wrong with the file
   }
-  SideTask mapping([target = picture.bitmap.pageSpan(), width, height] {
-    Bitmap::mapPages(target);
-    Bitmap::prepareBlocks(width, height, 1);
-  });
+  SideTask mapping([target = picture.bitmap.pageSpan()] { Bitmap::mapPages(target); });
   PhotoMetadata metadata;
   SideTask readingMetadata([path, &metadata] { metadata = readMetadata(toPath(path)); });
   // An unreadable file leaves the document, its history and the committed picture as they were.
@@ -392,7 +408,6 @@ OpenResult Studio::loadPhoto(const QString& path, bool fromDialog) {
   dropPendingLayers();
   image_.setPhoto(std::move(picture.bitmap));
   notifyImageChanged();
-  mapping.wait();  // the committed copy's block is being mapped there: not a second one faulted here
   commitOpenedPhoto(path, result);
   prepareHistoryStorage();
   openedFileName_ = path;

@@ -103,9 +103,16 @@ class Studio : public QObject {
   ~Studio() override;
 
   // ---- the document and the working images
-  LayeredImage& image() { return image_; }
+  // Write access: a tool may change layer 0 through it, so CommittedImage gets its own copy first.
+  // Reading goes through the const overload.
+  LayeredImage& image() {
+    separateCommitted();
+    return image_;
+  }
   const LayeredImage& image() const { return image_; }
-  const Bitmap& committedImage() const { return committedImage_; }
+  // The picture an Apply starts from. Right after a commit it is layer 0's own picture, not a copy:
+  // a command that changes layer 0 in place separates the two first (every history step does).
+  const Bitmap& committedImage() const { return committedIsPhoto_ ? image_.photo().bitmap : committedImage_; }
   const Bitmap& undoImage() const { return undoImage_; }
   const Bitmap& redoImage() const { return redoImage_; }
   // The view reports that the image changed (OnImageChange): ModifiedFlag is set and documentChanged
@@ -153,6 +160,9 @@ class Studio : public QObject {
   // The same for a command that replaces layer 0 whole: UndoImage := `before`, the pixels layer 0
   // would hold at this step, without copying them into layer 0 first.
   void beginUndoable(const QString& caption, const Bitmap& before);
+  // Steps 1–3 of an Apply: UndoImage := CommittedImage, then layer 0 takes `result`'s storage and
+  // `result` is left with layer 0's old one, or empty when CommittedImage keeps it (no copy).
+  void replacePhotoUndoably(const QString& caption, Bitmap& result);
   // Steps 4–5 after the caller changed the photo: notifies the change, commits unless a preview,
   // refreshes the Edit preview when asked and the mode is "Редактирование".
   void finishUndoable(const UndoableOptions& options = {});
@@ -260,7 +270,9 @@ class Studio : public QObject {
   void dropPendingLayers();
   void setPhotoPixels(const Bitmap& source);
   void commitLayer0();
-  void setCommitted(const Bitmap& picture);
+  // Layer 0 is about to change in place: CommittedImage gets its own copy of the pixels if it was
+  // layer 0's picture.
+  void separateCommitted();
   // Commits the photo just read from `path` and keeps it, with the file's identity, for revert.
   void commitOpenedPhoto(const QString& path, const OpenResult& result);
   const Bitmap* keptOpenedPicture() const;
@@ -279,6 +291,7 @@ class Studio : public QObject {
   // The photo as read from the opened file, for revert while that file is unchanged on disk.
   Bitmap openedPicture_;
   bool committedIsOpenedPicture_ = false;
+  bool committedIsPhoto_ = false;  // CommittedImage is layer 0's picture, committedImage_ unused
   qint64 openedFileSize_ = -1;
   QDateTime openedFileTime_;
   OpenResult openedResult_;

@@ -68,6 +68,29 @@ TEST_F(EffectsToolTest, ApplyRecordsOneStepAndLeavesCommittedAlone) {
   EXPECT_TRUE(layer0().samePixels(photo));
 }
 
+TEST_F(EffectsToolTest, CommittedImageSharesThePhotoUntilAnApplyTakesItsBlock) {
+  // Opened, the photo is its own committed picture: no copy of it is made.
+  const std::uint8_t* opened = layer0().data();
+  EXPECT_EQ(studio.committedImage().data(), opened);
+  tool.selectThumbnail(0);
+  ASSERT_TRUE(tool.apply());
+  // The result replaced the photo, whose block the committed picture keeps, pixels unchanged.
+  EXPECT_EQ(studio.committedImage().data(), opened);
+  EXPECT_TRUE(studio.committedImage().samePixels(photo));
+  EXPECT_TRUE(studio.undoImage().samePixels(photo));
+  // Accepted, the result is the committed picture in its turn, again without a copy.
+  studio.showEditPage();
+  EXPECT_EQ(studio.committedImage().data(), layer0().data());
+  EXPECT_TRUE(layer0().samePixels(effectOf(photo, solarize20)));
+  ASSERT_TRUE(studio.undo());
+  EXPECT_EQ(studio.committedImage().data(), layer0().data());
+  EXPECT_TRUE(layer0().samePixels(photo));
+  // A tool that writes layer 0 itself leaves the committed picture as it was.
+  studio.image().photo().bitmap.setPixel(0, 0, Bgr{1, 2, 3});
+  EXPECT_NE(studio.committedImage().data(), layer0().data());
+  EXPECT_TRUE(studio.committedImage().samePixels(photo));
+}
+
 TEST_F(EffectsToolTest, TwoAppliesReplaceAndUndoReturnsBeforeBoth) {
   tool.selectThumbnail(5);
   ASSERT_TRUE(tool.apply());
