@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include "codecs/libjpeg_writer.h"
 #include "codecs/test_pictures.h"
 #include "imaging/codecs/codec_internal.h"
 #include "imaging/codecs/codecs.h"
@@ -19,34 +20,7 @@ using Bytes = std::vector<std::uint8_t>;
 // Encodes `components`-channel rows (as libjpeg takes them) with a hook to change the settings.
 Bytes encodeRaw(int w, int h, int components, J_COLOR_SPACE inSpace, const std::function<std::uint8_t(int, int, int)>& sample,
                 const std::function<void(jpeg_compress_struct&)>& tweak = {}) {
-  jpeg_compress_struct c{};
-  jpeg_error_mgr err{};
-  c.err = jpeg_std_error(&err);
-  jpeg_create_compress(&c);
-  unsigned char* buffer = nullptr;
-  unsigned long size = 0;
-  jpeg_mem_dest(&c, &buffer, &size);
-  c.image_width = static_cast<JDIMENSION>(w);
-  c.image_height = static_cast<JDIMENSION>(h);
-  c.input_components = components;
-  c.in_color_space = inSpace;
-  jpeg_set_defaults(&c);
-  jpeg_set_quality(&c, 95, TRUE);
-  if (tweak) tweak(c);
-  jpeg_start_compress(&c, TRUE);
-  std::vector<std::uint8_t> row(static_cast<std::size_t>(w) * components);
-  for (int y = 0; y < h; ++y) {
-    for (int x = 0; x < w; ++x) {
-      for (int k = 0; k < components; ++k) row[static_cast<std::size_t>(x) * components + k] = sample(x, y, k);
-    }
-    JSAMPROW p = row.data();
-    jpeg_write_scanlines(&c, &p, 1);
-  }
-  jpeg_finish_compress(&c);
-  jpeg_destroy_compress(&c);
-  Bytes out(buffer, buffer + size);
-  std::free(buffer);
-  return out;
+  return testing::libjpegEncode(w, h, components, inSpace, sample, tweak);
 }
 
 // Inserts an APP1 EXIF block holding only the orientation tag right after the start marker.

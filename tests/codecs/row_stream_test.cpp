@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include "codecs/colour_profiles.h"
+#include "codecs/libjpeg_writer.h"
 #include "codecs/test_pictures.h"
 #include "imaging/codecs/codecs.h"
 #include "imaging/errors.h"
@@ -34,36 +35,16 @@ void writeBytes(const std::filesystem::path& path, const Bytes& bytes) {
 // A JPEG made by libjpeg itself: grey or colour, baseline or progressive, with a colour profile when
 // one is given.
 Bytes libjpegFile(const Bitmap& picture, bool grey, bool progressive, const Bytes& profile = {}) {
-  jpeg_compress_struct c{};
-  jpeg_error_mgr err{};
-  c.err = jpeg_std_error(&err);
-  jpeg_create_compress(&c);
-  unsigned char* buffer = nullptr;
-  unsigned long size = 0;
-  jpeg_mem_dest(&c, &buffer, &size);
-  c.image_width = static_cast<JDIMENSION>(picture.width());
-  c.image_height = static_cast<JDIMENSION>(picture.height());
-  c.input_components = grey ? 1 : 3;
-  c.in_color_space = grey ? JCS_GRAYSCALE : JCS_EXT_BGR;
-  jpeg_set_defaults(&c);
-  jpeg_set_quality(&c, 90, TRUE);
-  if (progressive) jpeg_simple_progression(&c);
-  jpeg_start_compress(&c, TRUE);
-  if (!profile.empty()) jpeg_write_icc_profile(&c, profile.data(), static_cast<unsigned>(profile.size()));
-  std::vector<std::uint8_t> row(static_cast<std::size_t>(picture.width()) * 3);
-  for (int y = 0; y < picture.height(); ++y) {
-    JSAMPROW p = const_cast<std::uint8_t*>(picture.row(y));
-    if (grey) {
-      for (int x = 0; x < picture.width(); ++x) row[static_cast<std::size_t>(x)] = picture.row(y)[3 * x + 1];
-      p = row.data();
-    }
-    jpeg_write_scanlines(&c, &p, 1);
-  }
-  jpeg_finish_compress(&c);
-  jpeg_destroy_compress(&c);
-  Bytes out(buffer, buffer + size);
-  std::free(buffer);
-  return out;
+  const auto sample = [&picture, grey](int x, int y, int k) { return picture.row(y)[3 * x + (grey ? 1 : k)]; };
+  return testing::libjpegEncode(
+      picture.width(), picture.height(), grey ? 1 : 3, grey ? JCS_GRAYSCALE : JCS_EXT_BGR, sample,
+      [progressive](jpeg_compress_struct& c) {
+        jpeg_set_quality(&c, 90, TRUE);
+        if (progressive) jpeg_simple_progression(&c);
+      },
+      [&profile](jpeg_compress_struct& c) {
+        if (!profile.empty()) jpeg_write_icc_profile(&c, profile.data(), static_cast<unsigned>(profile.size()));
+      });
 }
 
 Bytes rawPgm(const Bitmap& picture) {
