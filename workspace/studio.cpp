@@ -28,6 +28,9 @@ namespace {
 // Long enough for an opened photo's first frame, shorter than any hand reaches a command.
 constexpr int kStoragePreparationDelayMs = 150;
 
+// Enough for a photo's headers (its EXIF and colour profile included) before its pixels.
+constexpr std::size_t kProbedBytes = std::size_t{1} << 20;
+
 constexpr std::array<const char*, kPageCount> kPageWords = {"open", "edit", "effects", "montage", "decor"};
 
 // A truncated file opens (the decoder leaves the missing part grey), but the user must know before
@@ -395,7 +398,7 @@ OpenResult Studio::loadPhoto(const QString& path, bool fromDialog) {
   // While this core decodes, another one maps the pages the decoder is about to fill (fresh memory
   // costs more than the decoding's own writes) and reads the metadata kept for saving.
   try {
-    const PictureInfo info = probePicture(toPath(path));
+    const PictureInfo info = probePictureHead(toPath(path), kProbedBytes);
     picture.bitmap = Bitmap::uninitialized(info.width, info.height);
   } catch (const std::exception&) {
     // the decoding reports what is wrong with the file

@@ -449,6 +449,15 @@ PictureInfo probePicture(const std::filesystem::path& path) {
   });
 }
 
+PictureInfo probePictureHead(const std::filesystem::path& path, std::size_t bytes) {
+  return withReadContext(quoted(path), [&] {
+    const PictureFile file(path);
+    std::vector<std::uint8_t> head(static_cast<std::size_t>(std::min<std::uint64_t>(file.size(), bytes)));
+    head.resize(file.readAt(head.data(), head.size(), 0));
+    return probeUnwrapped(head.data(), head.size());
+  });
+}
+
 namespace {
 
 Bytes encodeWithoutMetadata(const Bitmap& bitmap, PictureFormat format, const WriteOptions& options);

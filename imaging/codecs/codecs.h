@@ -50,6 +50,9 @@ void decodePicture(const std::uint8_t* data, std::size_t size, DecodedPicture& i
 // The header only (an icon is decoded: only its pixels tell about transparency): format, size as
 // stored, alpha, EXIF orientation.
 PictureInfo probePicture(const std::filesystem::path& path);
+// The same from the file's first `bytes` only, for a caller that wants the size before reading the
+// whole file (a JPEG's headers come first); throws like a damaged file where they do not fit.
+PictureInfo probePictureHead(const std::filesystem::path& path, std::size_t bytes);
 
 // A photo's EXIF, XMP and IPTC as found in its file, kept to be written into the files saved from it.
 struct PhotoMetadata {

@@ -107,12 +107,21 @@ TEST(JpegExif, ProbeReportsTheStoredSizeAndTheOrientation) {
   std::FILE* f = std::fopen(path.c_str(), "wb");
   std::fwrite(jpeg.data(), 1, jpeg.size(), f);
   std::fclose(f);
-  const PictureInfo info = probePicture(path);
-  EXPECT_EQ(info.format, PictureFormat::Jpeg);
-  EXPECT_EQ(info.width, 64);
-  EXPECT_EQ(info.height, 32);
-  EXPECT_FALSE(info.alpha);
-  EXPECT_EQ(info.orientation, 8);
+  // The whole file, its head (more than the file holds, or its headers up to the scan's), the same
+  // answer.
+  std::size_t scan = 0;
+  while (scan + 1 < jpeg.size() && !(jpeg[scan] == 0xFF && jpeg[scan + 1] == 0xDA)) ++scan;
+  ASSERT_LT(scan + 20, jpeg.size());
+  for (const std::size_t head : {std::size_t{0}, std::size_t{1} << 20, scan + 20}) {
+    const PictureInfo info = head == 0 ? probePicture(path) : probePictureHead(path, head);
+    EXPECT_EQ(info.format, PictureFormat::Jpeg);
+    EXPECT_EQ(info.width, 64);
+    EXPECT_EQ(info.height, 32);
+    EXPECT_FALSE(info.alpha);
+    EXPECT_EQ(info.orientation, 8);
+  }
+  // Cut inside its headers, the head is refused as a damaged file.
+  EXPECT_THROW(probePictureHead(path, 20), ImagingError);
 }
 
 TEST(JpegExif, BrokenOrMissingBlocksMeanUpright) {
