@@ -35,57 +35,132 @@ std::size_t roundedBlockSize(std::size_t bytes) {
   return rounded == 0 ? alignment : rounded;
 }
 
-// Freed big blocks kept for the next bitmap of the same size: the photo, its committed copy and the
-// history pictures are all one size, so one spare block serves every command (a second one would
-// cost its 72 MB of memory on a 24-megapixel photo for little).
-class BlockRecycler {
+void mapBlock(void* p, std::size_t bytes) noexcept;
+
+// A range of `bytes` (a multiple of 2 MiB) of address space starting on a 2 MiB boundary, so that
+// the kernel can back it with huge pages; readable and writable, or a reservation to fill.
+std::uint8_t* mapAligned(std::size_t bytes, int protection) {
+  const int reservation = protection == PROT_NONE ? MAP_NORESERVE : 0;
+  void* p = mmap(nullptr, bytes + kHugePageSize, protection, MAP_PRIVATE | MAP_ANONYMOUS | reservation, -1, 0);
+  if (p == MAP_FAILED) return nullptr;
+  const auto start = reinterpret_cast<std::uintptr_t>(p);
+  const std::uintptr_t aligned = (start + kHugePageSize - 1) & ~(std::uintptr_t{kHugePageSize} - 1);
+  if (aligned > start) munmap(p, aligned - start);
+  const std::uintptr_t tail = start + bytes + kHugePageSize - (aligned + bytes);
+  if (tail > 0) munmap(reinterpret_cast<void*>(aligned + bytes), tail);
+  return reinterpret_cast<std::uint8_t*>(aligned);
+}
+
+std::uint8_t* mapFresh(std::uint8_t* at, std::size_t bytes) {
+  void* p = mmap(at, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_FIXED, -1, 0);
+  if (p == MAP_FAILED) return nullptr;
+  madvise(p, bytes, MADV_HUGEPAGE);
+  return static_cast<std::uint8_t*>(p);
+}
+
+// Memory for big pixel blocks that the program keeps once it has mapped it. Mapping fresh memory
+// costs far more than the work done in it (page faults and zeroing; on a virtual machine that hands
+// freed memory back to its host, about 120 ms per 72 MB, ten times a copy), so freed blocks are kept,
+// whatever their size, and a new block is put together from kept pieces by moving their pages to
+// one range (a page-table move, no copy). The store starts filled on another thread while the
+// window starts, and holds at most kMaxBytes.
+class PagePool {
  public:
   // Never destroyed: bitmaps held by other static objects are freed after every destructor of
   // this file has run, and still hand their blocks in.
-  static BlockRecycler& instance() {
-    static BlockRecycler* const recycler = new BlockRecycler;
-    return *recycler;
-  }
-  void* take(std::size_t bytes) {
-    std::lock_guard lock(mutex_);
-    const auto it = std::find_if(blocks_.begin(), blocks_.end(), [bytes](const Block& b) { return b.bytes == bytes; });
-    if (it == blocks_.end()) return nullptr;
-    void* p = it->data;
-    blocks_.erase(it);
-    return p;
-  }
-  // Keeps the block, or frees it (or the oldest one) when the store is full.
-  void give(void* p, std::size_t bytes) {
-    void* dropped = p;
-    {
-      std::lock_guard lock(mutex_);
-      if (bytes <= kMaxBytes) {
-        blocks_.push_back({p, bytes});
-        dropped = nullptr;
-        std::size_t total = 0;
-        for (const Block& b : blocks_) total += b.bytes;
-        if (blocks_.size() > kMaxBlocks || total > kMaxBytes) {
-          dropped = blocks_.front().data;
-          blocks_.erase(blocks_.begin());
-        }
-      }
-    }
-    std::free(dropped);
-  }
-  std::size_t count(std::size_t bytes) {
-    std::lock_guard lock(mutex_);
-    return static_cast<std::size_t>(std::count_if(blocks_.begin(), blocks_.end(), [bytes](const Block& b) { return b.bytes == bytes; }));
+  static PagePool& instance() {
+    static PagePool* const pool = new PagePool;
+    return *pool;
   }
 
+  // A block of `bytes` (a multiple of 2 MiB), from kept memory as far as it goes.
+  std::uint8_t* take(std::size_t bytes) {
+    {
+      std::lock_guard lock(mutex_);
+      // A kept block of exactly this size is the common case (a photo's pictures are one size).
+      const auto same = std::find_if(pieces_.begin(), pieces_.end(), [bytes](const Piece& p) { return p.bytes == bytes; });
+      if (same != pieces_.end()) {
+        std::uint8_t* p = same->data;
+        kept_ -= bytes;
+        pieces_.erase(same);
+        return p;
+      }
+    }
+    std::uint8_t* block = mapAligned(bytes, PROT_NONE);
+    if (block == nullptr) return nullptr;
+    std::size_t filled = 0;
+    {
+      std::lock_guard lock(mutex_);
+      while (filled < bytes && !pieces_.empty()) {
+        Piece& piece = pieces_.back();
+        const std::size_t n = std::min(piece.bytes, bytes - filled);
+        if (mremap(piece.data, n, n, MREMAP_MAYMOVE | MREMAP_FIXED, block + filled) == MAP_FAILED) break;
+        filled += n;
+        kept_ -= n;
+        piece.data += n;
+        piece.bytes -= n;
+        if (piece.bytes == 0) pieces_.pop_back();
+      }
+    }
+    if (filled < bytes && mapFresh(block + filled, bytes - filled) == nullptr) {
+      munmap(block, bytes);
+      return nullptr;
+    }
+    return block;
+  }
+
+  // Keeps a freed block, or as much of it as the store has room for.
+  void give(std::uint8_t* p, std::size_t bytes) noexcept {
+    std::size_t keep = 0;
+    {
+      std::lock_guard lock(mutex_);
+      keep = std::min(bytes, (kMaxBytes - std::min(kMaxBytes, kept_)) / kHugePageSize * kHugePageSize);
+      if (keep > 0) {
+        pieces_.push_back({p, keep});
+        kept_ += keep;
+      }
+    }
+    if (keep < bytes) munmap(p + keep, bytes - keep);
+  }
+
+  // Maps fresh memory into the store until it holds `bytes` (at most kMaxBytes), a piece at a
+  // time, so that a block taken meanwhile gets what is ready.
+  void fill(std::size_t bytes) noexcept {
+    std::size_t missing = 0;
+    {
+      std::lock_guard lock(mutex_);
+      missing = std::min(bytes, kMaxBytes) - std::min(bytes, kept_);
+    }
+    missing = (missing + kHugePageSize - 1) / kHugePageSize * kHugePageSize;
+    while (missing > 0) {
+      const std::size_t n = std::min(kFillPiece, missing);
+      std::uint8_t* p = mapAligned(n, PROT_READ | PROT_WRITE);
+      if (p == nullptr) return;
+      madvise(p, n, MADV_HUGEPAGE);
+      mapBlock(p, n);
+      give(p, n);
+      missing -= n;
+    }
+  }
+
+  std::size_t kept() {
+    std::lock_guard lock(mutex_);
+    return kept_;
+  }
+
+  // Four pictures of a 24-megapixel photo: the photo, the history's copy, a command's result and
+  // a pending layer. Beyond that, freed memory goes back to the system.
+  static constexpr std::size_t kMaxBytes = std::size_t{4} * 35 * kHugePageSize;
+
  private:
-  struct Block {
-    void* data;
+  struct Piece {
+    std::uint8_t* data;
     std::size_t bytes;
   };
-  static constexpr std::size_t kMaxBlocks = 1;
-  static constexpr std::size_t kMaxBytes = std::size_t{256} << 20;
+  static constexpr std::size_t kFillPiece = std::size_t{16} << 20;
   std::mutex mutex_;
-  std::vector<Block> blocks_;
+  std::vector<Piece> pieces_;
+  std::size_t kept_ = 0;
 };
 
 void mapBlock(void* p, std::size_t bytes) noexcept {
@@ -123,22 +198,16 @@ void checkPictureSize(std::int64_t width, std::int64_t height) {
 void Bitmap::FreeDeleter::operator()(std::uint8_t* p) const noexcept {
   if (p == nullptr) return;
   if (bytes >= kHugePageThreshold) {
-    BlockRecycler::instance().give(p, bytes);
+    PagePool::instance().give(p, bytes);
     return;
   }
   std::free(p);
 }
 
 Bitmap::Storage Bitmap::allocate(std::size_t bytes) {
-  // madvise needs a page-aligned start (malloc's large blocks are not), and huge pages need 2 MiB
-  // alignment, so big blocks are aligned to 2 MiB.
   const std::size_t rounded = roundedBlockSize(bytes);
-  if (rounded >= kHugePageThreshold) {
-    if (void* kept = BlockRecycler::instance().take(rounded)) return Storage(static_cast<std::uint8_t*>(kept), FreeDeleter{rounded});
-  }
-  void* p = std::aligned_alloc(rounded >= kHugePageThreshold ? kHugePageSize : kAlignment, rounded);
+  void* p = rounded >= kHugePageThreshold ? PagePool::instance().take(rounded) : std::aligned_alloc(kAlignment, rounded);
   if (p == nullptr) throw std::bad_alloc();
-  if (rounded >= kHugePageThreshold) madvise(p, rounded, MADV_HUGEPAGE);
   return Storage(static_cast<std::uint8_t*>(p), FreeDeleter{rounded});
 }
 
@@ -156,20 +225,16 @@ void Bitmap::mapPages(PageSpan span) noexcept {
 }
 
 void Bitmap::prepareBlocks(int width, int height, int count) {
-  if (width <= 0 || height <= 0) return;
+  if (width <= 0 || height <= 0 || count <= 0) return;
   const std::size_t bytes = static_cast<std::size_t>((static_cast<std::ptrdiff_t>(width) * 3 + 3) & ~std::ptrdiff_t{3}) *
                             static_cast<std::size_t>(height);
   const std::size_t rounded = roundedBlockSize(bytes);
-  if (rounded < kHugePageThreshold) return;
-  BlockRecycler& recycler = BlockRecycler::instance();
-  for (std::size_t have = recycler.count(rounded); have < static_cast<std::size_t>(count); ++have) {
-    void* p = std::aligned_alloc(kHugePageSize, rounded);
-    if (p == nullptr) return;  // only a preparation: the bitmap that needs it will report the lack
-    madvise(p, rounded, MADV_HUGEPAGE);
-    mapBlock(p, rounded);
-    recycler.give(p, rounded);
-  }
+  if (rounded >= kHugePageThreshold) PagePool::instance().fill(rounded * static_cast<std::size_t>(count));
 }
+
+void Bitmap::fillKeptMemory() { PagePool::instance().fill(PagePool::kMaxBytes); }
+
+std::size_t Bitmap::keptMemory() { return PagePool::instance().kept(); }
 
 Bitmap Bitmap::uninitialized(int width, int height) {
   checkPictureSize(width, height);

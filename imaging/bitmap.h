@@ -93,14 +93,17 @@ class Bitmap {
   // Exact equality of size and pixels (padding ignored); alpha compared when either has it.
   bool samePixels(const Bitmap& other) const noexcept;
 
-  // Big pixel blocks are recycled: a freed block of a photo's size is kept (a few at most) for the
-  // next bitmap of the same size, so a command does not pay the first touch of fresh memory (page
-  // faults and zeroing cost several times the copy itself). These two let a caller that fills rows
-  // one after another on one core (a decoder) have that work done on another core meanwhile:
-  // mapPages() maps this bitmap's pages without changing its pixels; prepareBlocks() puts up to
-  // `count` mapped blocks for width × height bitmaps into the recycler.
+  // Memory for big pixel blocks is kept once mapped: a freed block stays with the program (up to
+  // four pictures of a 24-megapixel photo) and serves the next bitmap of any size, so a command
+  // does not pay the first touch of fresh memory (page faults and zeroing cost several times the
+  // copy itself). fillKeptMemory() maps that much ahead of need (the window does it on another
+  // thread while it starts); prepareBlocks() maps enough for `count` width × height bitmaps.
+  // mapPages() maps this bitmap's pages without changing its pixels, so that a caller that fills
+  // rows one after another on one core (a decoder) has that work done on another meanwhile.
   void mapPages() const noexcept;
   static void prepareBlocks(int width, int height, int count);
+  static void fillKeptMemory();
+  static std::size_t keptMemory();  // bytes kept and not in use
   // The same mapping for a thread that must not touch the Bitmap object itself (it may be replaced
   // meanwhile: mapping a block that was freed or reused is harmless, it never writes).
   struct PageSpan {

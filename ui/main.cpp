@@ -8,6 +8,7 @@
 #include <QLibraryInfo>
 #include <QTranslator>
 
+#include "imaging/bitmap.h"
 #include "ui/glyphs.h"
 #include "ui/main_window.h"
 #include "ui/script_runner.h"
@@ -15,7 +16,11 @@
 #include "workspace/studio.h"
 #include "workspace/text_file.h"
 
+#include <sys/resource.h>
+#include <unistd.h>
+
 #include <iostream>
+#include <thread>
 
 namespace {
 
@@ -53,6 +58,13 @@ void runScriptWhenStarted(virmeya::MainWindow& window, const QString& script, bo
 }  // namespace
 
 int main(int argc, char** argv) {
+  // The memory for the first photo's pictures is mapped while the window starts, at a low
+  // priority on the other core: the first opening and the first commands then find it ready.
+  std::thread([] {
+    setpriority(PRIO_PROCESS, static_cast<id_t>(gettid()), 10);
+    virmeya::Bitmap::fillKeptMemory();
+  }).detach();
+
   QApplication app(argc, argv);
   QApplication::setApplicationName("virmeya");
   QApplication::setApplicationDisplayName("Вирмея");

@@ -207,9 +207,12 @@ void Studio::stepHistory(Bitmap& keep, Bitmap& restore) {
 void Studio::saveUndo() { saveUndo(image_.photo().bitmap); }
 
 void Studio::saveUndo(const Bitmap& picture) {
-  undoImage_.assignPixels(picture);
   // Redo is disabled now and only an Undo, which refills RedoImage, enables it again: the old
-  // picture can never be read, so its storage goes back to the pool.
+  // picture can never be read. After an Undo UndoImage has no storage of its own, so RedoImage's
+  // takes the copy; otherwise it goes back to the pool.
+  const auto fits = [&picture](const Bitmap& b) { return b.width() == picture.width() && b.height() == picture.height(); };
+  if (!fits(undoImage_) && fits(redoImage_) && &picture != &redoImage_) std::swap(undoImage_, redoImage_);
+  undoImage_.assignPixels(picture);
   redoImage_ = Bitmap();
   redoMenuEnabled_ = redoButtonEnabled_ = false;
   undoButtonEnabled_ = true;
@@ -444,9 +447,10 @@ OpenResult Studio::loadPhoto(const QString& path, bool fromDialog) {
 
 void Studio::prepareHistoryStorage() {
   // The first command after an opening saves the photo into UndoImage and fills a new picture of
-  // its size. Both blocks are mapped on another core while the user looks at the photo, so that
-  // command does not pay for fresh memory (its page faults cost more than the copies). The
-  // mapping starts once the opened photo is on screen, not to slow its display.
+  // its size. Their blocks come from the memory the program keeps; what it lacks is mapped on
+  // another core while the user looks at the photo, so that command does not pay for fresh memory
+  // (its page faults cost more than the copies). The mapping starts once the opened photo is on
+  // screen, not to slow its display.
   storagePreparation_.reset();
   redoImage_ = Bitmap();  // unreadable until an Undo fills it again
   const Bitmap& photo = image_.photo().bitmap;

@@ -91,6 +91,24 @@ TEST_F(EffectsToolTest, CommittedImageSharesThePhotoUntilAnApplyTakesItsBlock) {
   EXPECT_TRUE(studio.committedImage().samePixels(photo));
 }
 
+TEST_F(EffectsToolTest, AnApplyAfterAnUndoSavesItsHistoryIntoTheRedoPicturesStorage) {
+  // Trying one variant after another (Apply, Undo, Apply) takes no new block for the history.
+  tool.selectThumbnail(5);
+  ASSERT_TRUE(tool.apply());
+  ASSERT_TRUE(studio.undo());
+  const std::uint8_t* redoBlock = studio.redoImage().data();
+  ASSERT_NE(redoBlock, nullptr);
+  tool.selectThumbnail(0);
+  ASSERT_TRUE(tool.apply());
+  EXPECT_EQ(studio.undoImage().data(), redoBlock);
+  EXPECT_TRUE(studio.undoImage().samePixels(photo));
+  EXPECT_TRUE(studio.redoImage().empty());
+  EXPECT_FALSE(studio.redoMenuEnabled());
+  EXPECT_TRUE(layer0().samePixels(effectOf(photo, solarize20)));
+  ASSERT_TRUE(studio.undo());
+  EXPECT_TRUE(layer0().samePixels(photo));
+}
+
 TEST_F(EffectsToolTest, TwoAppliesReplaceAndUndoReturnsBeforeBoth) {
   tool.selectThumbnail(5);
   ASSERT_TRUE(tool.apply());
