@@ -28,6 +28,7 @@ std::int64_t envLimit(const char* name, std::int64_t fallback) {
 constexpr std::size_t kAlignment = 64;
 constexpr std::size_t kHugePageThreshold = 4u << 20;
 constexpr std::size_t kHugePageSize = 2u << 20;
+constexpr std::size_t kSmallPageSize = 4096;
 
 std::size_t roundedBlockSize(std::size_t bytes) {
   const std::size_t alignment = bytes >= kHugePageThreshold ? kHugePageSize : kAlignment;
@@ -35,7 +36,6 @@ std::size_t roundedBlockSize(std::size_t bytes) {
   return rounded == 0 ? alignment : rounded;
 }
 
-void mapBlock(void* p, std::size_t bytes) noexcept;
 
 // A range of `bytes` (a multiple of 2 MiB) of address space starting on a 2 MiB boundary, so that
 // the kernel can back it with huge pages; readable and writable, or a reservation to fill.
@@ -137,7 +137,10 @@ class PagePool {
       std::uint8_t* p = mapAligned(n, PROT_READ | PROT_WRITE);
       if (p == nullptr) return;
       madvise(p, n, MADV_HUGEPAGE);
-      mapBlock(p, n);
+      // Touched page by page rather than mapped through madvise: a fault locks only its own
+      // mapping, madvise the whole address space, and the window's start (loading libraries and
+      // fonts) would wait on it. Nothing else sees this memory yet, so the writes are harmless.
+      for (std::size_t i = 0; i < n; i += kSmallPageSize) p[i] = 0;
       give(p, n);
       missing -= n;
     }
