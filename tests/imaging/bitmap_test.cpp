@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -67,6 +68,33 @@ TEST(Bitmap, FreedMemoryBeyondWhatIsKeptGoesBackToTheSystem) {
   }
   // Four pictures of a 24-megapixel photo (6000 × 4000, 35 huge pages each) stay, no more.
   EXPECT_EQ(Bitmap::keptMemory(), std::size_t{4} * 35 * (std::size_t{2} << 20));
+}
+
+TEST(Bitmap, BitmapsTakenAndFreedOnSeveralThreadsNeverShareMemory) {
+  // Threads take blocks of different sizes while memory is mapped into the store: each fills its
+  // own with its number and finds every byte still so before freeing it.
+  constexpr int kThreads = 4, kRounds = 12;
+  std::vector<int> wrong(kThreads, 0);
+  std::vector<std::thread> threads;
+  threads.emplace_back([] {
+    for (int r = 0; r < kRounds; ++r) Bitmap::prepareBlocks(1000 + 100 * r, 1500, 2);
+  });
+  for (int t = 0; t < kThreads; ++t) {
+    threads.emplace_back([t, &wrong] {
+      for (int r = 0; r < kRounds; ++r) {
+        Bitmap b = Bitmap::uninitialized(1200 + 350 * ((r + t) % 5), 1100 + 90 * t);
+        const auto mark = static_cast<std::uint8_t>(t + 1);
+        std::memset(b.data(), mark, b.byteCount());
+        std::this_thread::yield();
+        const std::uint8_t* begin = b.data();
+        const std::uint8_t* end = begin + b.byteCount();
+        if (std::find_if(begin, end, [mark](std::uint8_t v) { return v != mark; }) != end) ++wrong[t];
+      }
+    });
+  }
+  for (std::thread& thread : threads) thread.join();
+  for (int t = 0; t < kThreads; ++t) EXPECT_EQ(wrong[t], 0) << "thread " << t;
+  EXPECT_LE(Bitmap::keptMemory(), std::size_t{4} * 35 * (std::size_t{2} << 20));
 }
 
 TEST(Bitmap, AMovedFromBitmapIsEmpty) {
