@@ -40,7 +40,7 @@ PY
 # The same session without the window leaves the same photo.
 # (The window played resize and enhance through its dialogs, the command line through the model.)
 sed -i -e 's/^state$/view same.png/' -e '/^view window.png$/d' "$dir/edit.txt"
-"$cli" run "$dir/edit.txt" >/dev/null 2>"$dir/err" || fail "virmeya-cli run: $(cat "$dir/err")"
+"$cli" run "$dir/edit.txt" --config-dir "$dir/cli-config" >/dev/null 2>"$dir/err" || fail "virmeya-cli run: $(cat "$dir/err")"
 python3 - "$dir/same.png" <<'PY' || fail "cli session's picture is not 100 × 100"
 import struct, sys
 head = open(sys.argv[1], "rb").read(24)
