@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "imaging/errors.h"
+#include "imaging/parallel.h"
 
 namespace virmeya {
 
@@ -62,8 +63,8 @@ std::uint8_t* mapFresh(std::uint8_t* at, std::size_t bytes) {
 // costs far more than the work done in it (page faults and zeroing; on a virtual machine that hands
 // freed memory back to its host, about 120 ms per 72 MB, ten times a copy), so freed blocks are kept,
 // whatever their size, and a new block is put together from kept pieces by moving their pages to
-// one range (a page-table move, no copy). The store starts filled on another thread while the
-// window starts, and holds at most kMaxBytes.
+// one range (a page-table move, no copy). The store is filled on the executor while the window
+// starts, and holds at most kMaxBytes.
 class PagePool {
  public:
   // Never destroyed: bitmaps held by other static objects are freed after every destructor of
@@ -123,26 +124,34 @@ class PagePool {
     if (keep < bytes) munmap(p + keep, bytes - keep);
   }
 
-  // Maps fresh memory into the store until it holds `bytes` (at most kMaxBytes), a piece at a
-  // time, so that a block taken meanwhile gets what is ready.
+  // How much fresh memory the store must map to hold `bytes` (at most kMaxBytes), in whole pieces
+  // of 2 MiB.
+  std::size_t missing(std::size_t bytes) {
+    std::lock_guard lock(mutex_);
+    const std::size_t n = std::min(bytes, kMaxBytes) - std::min(bytes, kept_);
+    return (n + kHugePageSize - 1) / kHugePageSize * kHugePageSize;
+  }
+
+  // Maps `bytes` (a multiple of 2 MiB) of fresh memory into the store; false if the system has none.
+  bool addFresh(std::size_t bytes) noexcept {
+    std::uint8_t* p = mapAligned(bytes, PROT_READ | PROT_WRITE);
+    if (p == nullptr) return false;
+    madvise(p, bytes, MADV_HUGEPAGE);
+    // Touched page by page rather than mapped through madvise: a fault locks only its own
+    // mapping, madvise the whole address space, and the window's start (loading libraries and
+    // fonts) would wait on it. Nothing else sees this memory yet, so the writes are harmless.
+    for (std::size_t i = 0; i < bytes; i += kSmallPageSize) p[i] = 0;
+    give(p, bytes);
+    return true;
+  }
+
+  // Maps fresh memory into the store until it holds `bytes`, a piece at a time, so that a block
+  // taken meanwhile gets what is ready.
   void fill(std::size_t bytes) noexcept {
-    std::size_t missing = 0;
-    {
-      std::lock_guard lock(mutex_);
-      missing = std::min(bytes, kMaxBytes) - std::min(bytes, kept_);
-    }
-    missing = (missing + kHugePageSize - 1) / kHugePageSize * kHugePageSize;
-    while (missing > 0) {
-      const std::size_t n = std::min(kFillPiece, missing);
-      std::uint8_t* p = mapAligned(n, PROT_READ | PROT_WRITE);
-      if (p == nullptr) return;
-      madvise(p, n, MADV_HUGEPAGE);
-      // Touched page by page rather than mapped through madvise: a fault locks only its own
-      // mapping, madvise the whole address space, and the window's start (loading libraries and
-      // fonts) would wait on it. Nothing else sees this memory yet, so the writes are harmless.
-      for (std::size_t i = 0; i < n; i += kSmallPageSize) p[i] = 0;
-      give(p, n);
-      missing -= n;
+    for (std::size_t left = missing(bytes); left > 0;) {
+      const std::size_t n = std::min(kFillPiece, left);
+      if (!addFresh(n)) return;
+      left -= n;
     }
   }
 
@@ -154,13 +163,13 @@ class PagePool {
   // Four pictures of a 24-megapixel photo: the photo, the history's copy, a command's result and
   // a pending layer. Beyond that, freed memory goes back to the system.
   static constexpr std::size_t kMaxBytes = std::size_t{4} * 35 * kHugePageSize;
+  static constexpr std::size_t kFillPiece = std::size_t{16} << 20;
 
  private:
   struct Piece {
     std::uint8_t* data;
     std::size_t bytes;
   };
-  static constexpr std::size_t kFillPiece = std::size_t{16} << 20;
   std::mutex mutex_;
   std::vector<Piece> pieces_;
   std::size_t kept_ = 0;
@@ -235,7 +244,21 @@ void Bitmap::prepareBlocks(int width, int height, int count) {
   if (rounded >= kHugePageThreshold) PagePool::instance().fill(rounded * static_cast<std::size_t>(count));
 }
 
-void Bitmap::fillKeptMemory() { PagePool::instance().fill(PagePool::kMaxBytes); }
+namespace {
+
+// One piece of the store's filling per executor task, the next one queued behind whatever work
+// came meanwhile, so that the filling never holds a worker for long.
+void fillInPieces(std::size_t left) {
+  const std::size_t n = std::min(PagePool::kFillPiece, left);
+  if (n == 0 || !PagePool::instance().addFresh(n)) return;
+  if (left > n) runDetached([rest = left - n] { fillInPieces(rest); });
+}
+
+}  // namespace
+
+void Bitmap::fillKeptMemory() {
+  runDetached([left = PagePool::instance().missing(PagePool::kMaxBytes)] { fillInPieces(left); });
+}
 
 std::size_t Bitmap::keptMemory() { return PagePool::instance().kept(); }
 

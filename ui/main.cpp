@@ -16,11 +16,7 @@
 #include "workspace/studio.h"
 #include "workspace/text_file.h"
 
-#include <sys/resource.h>
-#include <unistd.h>
-
 #include <iostream>
-#include <thread>
 
 namespace {
 
@@ -58,12 +54,9 @@ void runScriptWhenStarted(virmeya::MainWindow& window, const QString& script, bo
 }  // namespace
 
 int main(int argc, char** argv) {
-  // The memory for the first photo's pictures is mapped while the window starts, at a low
-  // priority on the other core: the first opening and the first commands then find it ready.
-  std::thread([] {
-    setpriority(PRIO_PROCESS, static_cast<id_t>(gettid()), 10);
-    virmeya::Bitmap::fillKeptMemory();
-  }).detach();
+  // The memory for the first photo's pictures is mapped on the executor while the window starts:
+  // the first opening and the first commands then find it ready.
+  virmeya::Bitmap::fillKeptMemory();
 
   QApplication app(argc, argv);
   QApplication::setApplicationName("virmeya");
