@@ -79,7 +79,8 @@ class PagePool {
     {
       std::lock_guard lock(mutex_);
       // A kept block of exactly this size is the common case (a photo's pictures are one size).
-      const auto same = std::find_if(pieces_.begin(), pieces_.end(), [bytes](const Piece& p) { return p.bytes == bytes; });
+      const auto same =
+          std::find_if(pieces_.begin(), pieces_.end(), [bytes](const Piece& p) { return p.bytes == bytes; });
       if (same != pieces_.end()) {
         std::uint8_t* p = same->data;
         kept_ -= bytes;
@@ -218,7 +219,8 @@ void Bitmap::FreeDeleter::operator()(std::uint8_t* p) const noexcept {
 
 Bitmap::Storage Bitmap::allocate(std::size_t bytes) {
   const std::size_t rounded = roundedBlockSize(bytes);
-  void* p = rounded >= kHugePageThreshold ? PagePool::instance().take(rounded) : std::aligned_alloc(kAlignment, rounded);
+  void* p = rounded >= kHugePageThreshold ? PagePool::instance().take(rounded)
+                                           : std::aligned_alloc(kAlignment, rounded);
   if (p == nullptr) throw std::bad_alloc();
   return Storage(static_cast<std::uint8_t*>(p), FreeDeleter{rounded});
 }

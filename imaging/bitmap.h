@@ -96,8 +96,9 @@ class Bitmap {
   // Memory for big pixel blocks is kept once mapped: a freed block stays with the program (up to
   // four pictures of a 24-megapixel photo) and serves the next bitmap of any size, so a command
   // does not pay the first touch of fresh memory (page faults and zeroing cost several times the
-  // copy itself). fillKeptMemory() maps that much ahead of need, in pieces on the
-  // executor, and returns at once (the window calls it as it starts); prepareBlocks() maps enough for `count` width × height bitmaps.
+  // copy itself). fillKeptMemory() maps that much ahead of need, in pieces on the executor, and
+  // returns at once (the window calls it as it starts); prepareBlocks() maps enough for `count`
+  // width × height bitmaps.
   // mapPages() maps this bitmap's pages without changing its pixels, so that a caller that fills
   // rows one after another on one core (a decoder) has that work done on another meanwhile.
   void mapPages() const noexcept;

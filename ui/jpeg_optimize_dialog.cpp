@@ -14,8 +14,8 @@
 #include <QStatusBar>
 #include <QVBoxLayout>
 
-#include <utility>
 #include <algorithm>
+#include <utility>
 
 #include "imaging/parallel.h"
 #include "ui/image_view.h"

@@ -28,8 +28,8 @@
 #include <QVBoxLayout>
 #include <QWidgetAction>
 
-#include <utility>
 #include <cmath>
+#include <utility>
 
 #include "effects/catalogue.h"
 #include "ui/about_dialog.h"
@@ -931,7 +931,9 @@ bool MainWindow::chooseSkin(const QString& name) {
   return true;
 }
 
-void MainWindow::showFullScreenView(bool modal) { fullSC_->present(std::as_const(studio_).image().photo().bitmap, modal); }
+void MainWindow::showFullScreenView(bool modal) {
+  fullSC_->present(std::as_const(studio_).image().photo().bitmap, modal);
+}
 
 void MainWindow::showAbout(bool modal) { about_->present(modal); }
 

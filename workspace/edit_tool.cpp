@@ -4,10 +4,10 @@
 #include <QJsonArray>
 #include <QJsonObject>
 
-#include <utility>
 #include <algorithm>
 #include <array>
 #include <memory>
+#include <utility>
 
 #include "editing/enhance.h"
 #include "imaging/codecs/codecs.h"

@@ -6,9 +6,9 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 
-#include <utility>
 #include <algorithm>
 #include <ostream>
+#include <utility>
 
 #include "workspace/edit_tool.h"
 #include "workspace/effects_tool.h"

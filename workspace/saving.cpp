@@ -11,9 +11,9 @@
 #include <QPdfWriter>
 #include <QSaveFile>
 
-#include <utility>
 #include <algorithm>
 #include <string>
+#include <utility>
 
 #include "imaging/errors.h"
 #include "imaging/ops/geometry.h"

@@ -210,7 +210,9 @@ void Studio::saveUndo(const Bitmap& picture) {
   // Redo is disabled now and only an Undo, which refills RedoImage, enables it again: the old
   // picture can never be read. After an Undo UndoImage has no storage of its own, so RedoImage's
   // takes the copy; otherwise it goes back to the pool.
-  const auto fits = [&picture](const Bitmap& b) { return b.width() == picture.width() && b.height() == picture.height(); };
+  const auto fits = [&picture](const Bitmap& b) {
+    return b.width() == picture.width() && b.height() == picture.height();
+  };
   if (!fits(undoImage_) && fits(redoImage_) && &picture != &redoImage_) std::swap(undoImage_, redoImage_);
   undoImage_.assignPixels(picture);
   redoImage_ = Bitmap();
